@@ -465,7 +465,7 @@ void tst_Database::openingFailsWithAReason_data()
     QTest::newRow("server refusing")
         << "postgresql://postgres@127.0.0.1:1/staff" << none << "Cannot connect";
     QTest::newRow("password in the path")
-        << "postgresql://postgres:s3cret@127.0.0.1:1/staff" << none << "holds a password";
+        << "postgresql://postgres:s3cret@127.0.0.1:1" << none << "holds a password";
     QTest::newRow("no database named")
         << "postgresql://postgres@127.0.0.1:1" << none << "no PostgreSQL address";
 }
