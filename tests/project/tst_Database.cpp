@@ -1,0 +1,544 @@
+// Invariant: the schema questions get the same answers from a SQLite file, an Access file and a
+// PostgreSQL server; an Access file is never written; a database that cannot be opened yields a
+// text saying why, never a crash and never a new empty file.
+#include "project/Database.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+using namespace vm;
+using Outcome = DatabaseConnection::Outcome;
+
+Q_DECLARE_METATYPE(vm::DatabaseEngine)
+Q_DECLARE_METATYPE(vm::DatabaseConnection::Outcome)
+
+namespace {
+
+QString samplePath(const QString& name)
+{
+    return QStringLiteral(VELLUMARK_SAMPLES_DIR "/") + name;
+}
+
+QString postgresUrl()
+{
+    return qEnvironmentVariable("VELLUMARK_TEST_PG_URL");
+}
+
+// Why a row of this engine cannot run on this machine; empty when it can.
+QString unavailable(DatabaseEngine engine, const QString& sample)
+{
+    if (engine == DatabaseEngine::PostgreSQL && postgresUrl().isEmpty())
+        return QStringLiteral("VELLUMARK_TEST_PG_URL is not set: no PostgreSQL server to test "
+                              "against (scripts/test.sh starts one)");
+    if (engine == DatabaseEngine::Access && !QFile::exists(samplePath(sample)))
+        return QStringLiteral("%1 not found: the Access cases need ../shared/samples")
+            .arg(samplePath(sample));
+    return {};
+}
+
+QByteArray sha256(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+               : QByteArray();
+}
+
+// An empty database of a writable engine for one test row, gone when the row ends. SQLite: a
+// file whose path has blanks, "#" and "?"; PostgreSQL: a schema of its own, the only one on
+// the connection's search path, so the catalogue holds this row's tables alone.
+class Scratch {
+public:
+    explicit Scratch(DatabaseEngine engine)
+        : m_engine(engine)
+    {
+    }
+    ~Scratch()
+    {
+        m_connection.close();
+        DatabaseConnection admin;
+        if (!m_schema.isEmpty() && admin.OpenProjectDatabase(postgresUrl())) {
+            admin.execute(QStringLiteral("set client_min_messages = warning"));
+            admin.execute(QStringLiteral("drop schema %1 cascade").arg(m_schema));
+        }
+    }
+
+    // Builds the database and returns its DatabasePath; empty on failure (see error).
+    QString build(const QStringList& statements)
+    {
+        if (m_engine == DatabaseEngine::SQLite) {
+            const QString folder = m_dir.filePath(QStringLiteral("badge data #1"));
+            m_path = folder + QStringLiteral("/staff list?.sqlite");
+            QFile file(m_path);
+            if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly))
+                return fail(QStringLiteral("cannot create ") + m_path);
+        } else {
+            DatabaseConnection admin;
+            m_schema = QStringLiteral("vm_test_%1").arg(QRandomGenerator::global()->generate());
+            if (!admin.OpenProjectDatabase(postgresUrl()))
+                return fail(admin.errorText());
+            if (auto made = admin.execute("create schema " + m_schema); !made.error.isEmpty())
+                return fail(made.error);
+            QUrl url(postgresUrl());
+            url.setQuery(QStringLiteral("options=-c search_path%3D") + m_schema);
+            m_path = url.toString();
+        }
+        if (!m_connection.OpenProjectDatabase(m_path))
+            return fail(m_connection.errorText());
+        for (const QString& statement : statements) {
+            if (auto done = m_connection.execute(statement); done.outcome != Outcome::Ok)
+                return fail(statement + QStringLiteral(": ") + done.error);
+        }
+        return m_path;
+    }
+
+    QString error;
+    // Another window's connection to the same database.
+    DatabaseConnection& connection() { return m_connection; }
+
+private:
+    QString fail(const QString& why)
+    {
+        error = why;
+        return {};
+    }
+
+    DatabaseEngine m_engine;
+    QTemporaryDir m_dir;
+    QString m_schema;
+    QString m_path;
+    DatabaseConnection m_connection;
+};
+
+void addSourceColumns()
+{
+    QTest::addColumn<DatabaseEngine>("engine");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("sample");
+}
+
+// A row for SQLite and one for PostgreSQL, from the same statements (double-quoted names suit
+// both).
+template <typename... Expected>
+void addWritableRows(const char* name, const QStringList& setup, const Expected&... expected)
+{
+    for (auto [engine, tag] : {std::pair{DatabaseEngine::SQLite, "SQLite"},
+                               std::pair{DatabaseEngine::PostgreSQL, "PostgreSQL"}})
+        ((QTest::addRow("%s: %s", tag, name) << engine << setup << QString()) << ... << expected);
+}
+
+template <typename... Expected>
+void addAccessRow(const char* name, const char* sample, const Expected&... expected)
+{
+    ((QTest::addRow("Access: %s", name)
+      << DatabaseEngine::Access << QStringList() << QString::fromUtf8(sample))
+     << ... << expected);
+}
+
+} // namespace
+
+// Opens the current row's database: an Access sample, or a scratch database built from the
+// row's setup statements. Skips the row, saying why, when its engine is not available here.
+#define OPEN_ROW(connection)                                                                       \
+    QFETCH(DatabaseEngine, engine);                                                                \
+    QFETCH(QStringList, setup);                                                                    \
+    QFETCH(QString, sample);                                                                       \
+    if (const QString why = unavailable(engine, sample); !why.isEmpty())                           \
+        QSKIP(qPrintable(why));                                                                    \
+    Scratch scratch(engine);                                                                       \
+    const QString path =                                                                           \
+        engine == DatabaseEngine::Access ? samplePath(sample) : scratch.build(setup);              \
+    QVERIFY2(!path.isEmpty(), qPrintable(scratch.error));                                          \
+    DatabaseConnection connection;                                                                 \
+    QVERIFY2(connection.OpenProjectDatabase(path), qPrintable(connection.errorText()))
+
+class tst_Database : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void connectionStringKeepsThePathAsItIs();
+    void listsUserTables_data();
+    void listsUserTables();
+    void failingTablesAreSkipped_data();
+    void failingTablesAreSkipped();
+    void columnKindsFollowTheColumnType_data();
+    void columnKindsFollowTheColumnType();
+    void selectsRunInAccessNotation_data();
+    void selectsRunInAccessNotation();
+    void accessValuesReadAsAccessShowsThem_data();
+    void accessValuesReadAsAccessShowsThem();
+    void accessFileIsNeverWritten();
+    void openingFailsWithAReason_data();
+    void openingFailsWithAReason();
+    void postgresPasswordsComeFromLibpq();
+    void eachWindowOwnsItsConnection();
+};
+
+void tst_Database::connectionStringKeepsThePathAsItIs()
+{
+    QCOMPARE(DatabaseConnectionString("C:\\Badge Data\\a;1.mdb"),
+             "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\Badge Data\\a;1.mdb;Persist "
+             "Security Info=False");
+}
+
+void tst_Database::listsUserTables_data()
+{
+    addSourceColumns();
+    QTest::addColumn<QStringList>("tables");
+    const QString table = R"(create table "%1" ("Id" integer))";
+    addWritableRows("only MSys tables", {table.arg("MSysObjects"), table.arg("MSysACEs")},
+                    QStringList());
+    addWritableRows("the filter minds case",
+                    {table.arg("MSysObjects"), table.arg("msysNotes"), table.arg("MSYS")},
+                    QStringList{"msysNotes", "MSYS"});
+    addWritableRows(
+        "creation order, views included",
+        {table.arg("Zeta"), table.arg("Alpha"), R"(create view "Beta" as select * from "Zeta")"},
+        QStringList{"Zeta", "Alpha", "Beta"});
+    addAccessRow("system tables filtered", "students-jet3-cp1256.mdb", QStringList{"Student"});
+    addAccessRow("catalogue order, queries included", "northwind-jet4.mdb",
+                 QString("Alphabetical List of Products|Catalog|Categories|Current Product List|"
+                         "Customers|Customers and Suppliers by City|Employee Sales by Country|"
+                         "Employees|Invoices Filter|Order Details|Order Details Extended|Order "
+                         "Subtotals|Orders|Orders Qry|Products|Products Above Average Price|"
+                         "Products by Category|Quarterly Orders|Quarterly Orders by Product|Sales "
+                         "by Category|Sales by Year|Sales Totals by Amount|Shippers|Summary of "
+                         "Sales by Quarter|Summary of Sales by Year|Suppliers|Ten Most Expensive "
+                         "Products|Category Sales for 1995|Invoices|Product Sales for 1995")
+                     .split(u'|'));
+}
+
+void tst_Database::listsUserTables()
+{
+    OPEN_ROW(connection);
+    QFETCH(QStringList, tables);
+    QCOMPARE(ListUserTables(connection), tables);
+}
+
+void tst_Database::failingTablesAreSkipped_data()
+{
+    addSourceColumns();
+    QTest::addColumn<QStringList>("tables");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("reason");
+
+    const QStringList setup = {R"(create table "A" ("ID" integer, "Name" varchar(20)))",
+                               R"(create table "Order Details" ("ID" integer))",
+                               R"(create table "B" ("ID" integer, "Code" varchar(5)))"};
+    const QStringList tables{"A", "Gone", "Order Details", "B"};
+    const QStringList fields{"<None>", "A.ID", "A.Name", "B.ID", "B.Code"};
+    addWritableRows("blank in a name", setup, tables, fields, QString("Order Details"),
+                    QString("syntax error"));
+    addWritableRows("no such table", setup, tables, fields, QString("Gone"), QString("Gone"));
+    const QStringList northwind{"Shippers", "Order Details", "Invoices", "Categories"};
+    const QStringList northwindFields{"<None>",
+                                      "Shippers.ShipperID",
+                                      "Shippers.CompanyName",
+                                      "Shippers.Phone",
+                                      "Categories.CategoryID",
+                                      "Categories.CategoryName",
+                                      "Categories.Description",
+                                      "Categories.Picture"};
+    addAccessRow("blank in a name", "northwind-jet4.mdb", northwind, northwindFields,
+                 QString("Order Details"), QString("syntax error"));
+    addAccessRow("a query", "northwind-jet4.mdb", northwind, northwindFields, QString("Invoices"),
+                 QString("\u201cInvoices\u201d is a query of the Access file"));
+}
+
+void tst_Database::failingTablesAreSkipped()
+{
+    OPEN_ROW(connection);
+    QFETCH(QStringList, tables);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, failing);
+    QFETCH(QString, reason);
+    QCOMPARE(ListQualifiedFields(connection, tables), fields);
+    QString error;
+    QCOMPARE(ListFieldNames(connection, failing, &error), QStringList());
+    QVERIFY2(error.contains(reason), qPrintable(error));
+}
+
+void tst_Database::columnKindsFollowTheColumnType_data()
+{
+    addSourceColumns();
+    QTest::addColumn<QString>("kinds"); // Table.Column=T(ext), N(umeric) or O(ther); ...
+
+    addWritableRows(
+        "declared types",
+        {R"(create table "Staff" ("Code" varchar(10), "No" integer, "Pay" numeric(10,2),
+            "Rate" double precision, "Born" date, "Active" boolean, "Notes" text,
+            "Seen" timestamp))"},
+        QString("Staff.Code=T;Staff.No=N;Staff.Pay=N;Staff.Rate=N;Staff.Born=O;Staff.Active=O;"
+                "Staff.Notes=T;Staff.Seen=O;staff.code=T;Staff.Missing=O;Nowhere.Code=O"));
+    const QString northwind("Employees.EmployeeID=N;Customers.CustomerID=T;employees.lastname=T;"
+                            "Employees.Notes=O;Employees.BirthDate=O;Employees.Photo=O;"
+                            "Products.Discontinued=O;Products.UnitPrice=O;Order Details.Quantity=N;"
+                            "Order Details.Discount=O;Invoices.OrderID=O");
+    addAccessRow("Jet 4", "northwind-jet4.mdb", northwind);
+    addAccessRow("Jet 3", "northwind-jet3.mdb", northwind);
+}
+
+void tst_Database::columnKindsFollowTheColumnType()
+{
+    OPEN_ROW(connection);
+    QFETCH(QString, kinds);
+    for (const QString& item : kinds.split(u';')) {
+        const qsizetype dot = item.lastIndexOf(u'.');
+        const qsizetype equals = item.lastIndexOf(u'=');
+        const ColumnKind expected = item.endsWith(u'T')   ? ColumnKind::Text
+                                    : item.endsWith(u'N') ? ColumnKind::Numeric
+                                                          : ColumnKind::Other;
+        QVERIFY2(connection.columnKind(item.left(dot), item.mid(dot + 1, equals - dot - 1)) ==
+                     expected,
+                 qPrintable(item));
+    }
+}
+
+void tst_Database::selectsRunInAccessNotation_data()
+{
+    addSourceColumns();
+    QTest::addColumn<QString>("statement"); // %1, %2: Staff and Dept as the program inserts them
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("value");
+
+    const QStringList setup = {
+        R"(create table "Staff" ("No" integer, "Code" varchar(10), "DeptID" integer))",
+        R"(create table "Dept" ("DeptID" integer, "Name" varchar(20)))",
+        R"(insert into "Staff" values (1, 'A-1', 10), (2, 'B-2', 20))",
+        R"(insert into "Dept" values (10, 'Sales'), (20, 'Stores'))"};
+    addWritableRows("relation and numeric key", setup,
+                    QString("select Dept.[Name] from %1,%2 where Staff.[DeptID]=Dept.[DeptID] AND  "
+                            "%1.[No]=2"),
+                    Outcome::Ok, QString("Stores"));
+    addWritableRows("apostrophe in a text key", setup,
+                    QString("select * from %1 where %1.[Code]='O'Brien'"), Outcome::Rejected,
+                    QString());
+    addWritableRows("unknown column", setup, QString("select %1.[Nope] from %1"), Outcome::Rejected,
+                    QString());
+    addWritableRows("blank in a table name", setup, QString("select * from Order Details"),
+                    Outcome::Rejected, QString());
+    addAccessRow("numeric key", "northwind-jet4.mdb",
+                 QString("select Employees.[LastName] from Employees where "
+                         "Employees.[EmployeeID]=5"),
+                 Outcome::Ok, QString("Buchanan"));
+    addAccessRow("apostrophe in a text key", "northwind-jet3.mdb",
+                 QString("select * from Customers where Customers.[CustomerID]='O'Brien'"),
+                 Outcome::Rejected, QString());
+}
+
+void tst_Database::selectsRunInAccessNotation()
+{
+    OPEN_ROW(connection);
+    QFETCH(QString, statement);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, value);
+    if (statement.contains(QLatin1String("%1")))
+        statement = statement.arg(connection.quoteName("Staff"), connection.quoteName("Dept"));
+    auto selection = connection.select(statement);
+    QCOMPARE(selection.outcome, outcome);
+    QCOMPARE(selection.error.isEmpty(), outcome == Outcome::Ok);
+    if (outcome == Outcome::Ok) {
+        QVERIFY(selection.query.next());
+        QCOMPARE(selection.query.value(0).toString(), value);
+    }
+}
+
+void tst_Database::accessValuesReadAsAccessShowsThem_data()
+{
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("value");
+
+    for (const char* sample : {"northwind-jet3.mdb", "northwind-jet4.mdb"}) {
+        auto row = [&](const char* name, const char* statement, const char* value) {
+            QTest::addRow("%s: %s", sample, name)
+                << QString(sample) << QByteArray() << QString(statement) << QString(value);
+        };
+        row("every row", "select count(*) from [Order Details]", "2155");
+        row("primary-key order", "select group_concat(OrderID) from (select * from Orders limit 3)",
+            "10248,10249,10250");
+        row("date", "select OrderDate from Orders where OrderID=10248", "1994-08-04 00:00:00");
+        row("currency", "select Freight from Orders where OrderID=10248", "32.38");
+        row("single", "select Discount from [Order Details] where OrderID=10250 and ProductID=51",
+            "0.15");
+        row("booleans", "select count(*) from Products where Discontinued=1", "8");
+        row("null", "select Region is null from Employees where EmployeeID=5", "1");
+        row("accents", "select CompanyName from Customers where CustomerID='OCEAN'",
+            "Océano Atlántico Ltda.");
+        row("whole memo", "select length(Notes) from Employees where EmployeeID=2", "448");
+        row("whole OLE photo", "select length(Photo) || ' ' || instr(Photo, 'BM') from Employees",
+            "21626 79");
+    }
+    auto row = [](const char* name, const char* sample, const char* charset, const char* statement,
+                  const char* value) {
+        QTest::newRow(name) << QString(sample) << QByteArray(charset) << QString(statement)
+                            << QString(value);
+    };
+    row("umlaut in a table name", "northwind-jet3.mdb", "", "select count(*) from [Umsätze]",
+        "830");
+    row("dates before 1000", "datetest-jet4.mdb", "",
+        "select DateTimeCol || ' ' || DateCol from DateTest where IDCol=4",
+        "0632-01-01 00:00:00 0633-01-01 00:00:00");
+    row("code page from the header", "students-jet3-cp1256.mdb", "",
+        "select count(*) from Student where Name = 'حسن'", "0");
+    row("code page named", "students-jet3-cp1256.mdb", "CP1256",
+        "select Code from Student where Name = 'حسن'", "1");
+}
+
+void tst_Database::accessValuesReadAsAccessShowsThem()
+{
+    QFETCH(QString, sample);
+    QFETCH(QByteArray, charset);
+    QFETCH(QString, statement);
+    QFETCH(QString, value);
+    if (const QString why = unavailable(DatabaseEngine::Access, sample); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    DatabaseConnection connection;
+    connection.setAccessCharset(charset);
+    QVERIFY2(connection.OpenProjectDatabase(samplePath(sample)),
+             qPrintable(connection.errorText()));
+    auto selection = connection.select(statement);
+    QVERIFY2(selection.query.next(), qPrintable(selection.error));
+    QCOMPARE(selection.query.value(0).toString(), value);
+}
+
+void tst_Database::accessFileIsNeverWritten()
+{
+    if (const QString why = unavailable(DatabaseEngine::Access, "northwind-jet4.mdb");
+        !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("writable.mdb");
+    QVERIFY(QFile::copy(samplePath("northwind-jet4.mdb"), path));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray before = sha256(path);
+    {
+        DatabaseConnection connection;
+        QVERIFY(connection.OpenProjectDatabase(path) && connection.isReadOnly());
+        const QString update = "update Employees set City='Paris'";
+        for (const auto& attempt : {connection.execute(update), connection.select(update),
+                                    connection.select("delete from Employees")}) {
+            QVERIFY2(attempt.outcome != Outcome::Ok &&
+                         attempt.error.contains(QLatin1String("is opened read-only")),
+                     qPrintable(attempt.error));
+        }
+        QSqlQuery direct(connection.database()); // as a table model would write
+        QVERIFY(!direct.exec("insert into Shippers values (9, 'x', 'y')"));
+        QVERIFY(connection.describe(direct.lastError()).contains(QLatin1String("read-only")));
+        auto count = connection.select("select count(*) from Employees");
+        QVERIFY(count.query.next() && count.query.value(0).toInt() == 9);
+    }
+    QCOMPARE(sha256(path), before);
+}
+
+void tst_Database::openingFailsWithAReason_data()
+{
+    QTest::addColumn<QString>("path");       // %1: a temporary folder
+    QTest::addColumn<QByteArray>("content"); // written to path; "<folder>": made a folder
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray none = "<none>";
+    const QByteArray text = "Name,Code\r\nAnn,1\r\n" + QByteArray(200, 'x');
+    QTest::newRow("missing SQLite file") << "%1/gone.sqlite" << none << "does not exist";
+    QTest::newRow("folder named .mdb") << "%1/data.mdb" << QByteArray("<folder>") << "a folder";
+    QTest::newRow("text file as SQLite") << "%1/list.csv" << text << "is not a SQLite database";
+    QTest::newRow("text file as Access") << "%1/list.mdb" << text << "is not an Access database";
+    QFile northwind(samplePath("northwind-jet4.mdb"));
+    if (northwind.open(QIODevice::ReadOnly)) {
+        const QByteArray whole = northwind.readAll();
+        QTest::newRow("truncated .mdb") << "%1/a.mdb" << whole.left(1000000) << "truncated";
+        QTest::newRow("cut at a page") << "%1/a.mdb" << whole.left(40 * 4096) << "is damaged";
+        QByteArray scrambled = whole;
+        for (qsizetype i = 700 * 4096; i < 760 * 4096; i += 97) // the Orders pages
+            scrambled[i] = char(0xa5);
+        QTest::newRow("damaged rows") << "%1/a.mdb" << scrambled << "is damaged";
+    }
+    QTest::newRow("server refusing")
+        << "postgresql://postgres@127.0.0.1:1/staff" << none << "Cannot connect";
+    QTest::newRow("password in the path")
+        << "postgresql://postgres:s3cret@127.0.0.1:1" << none << "holds a password";
+    QTest::newRow("no database named")
+        << "postgresql://postgres@127.0.0.1:1" << none << "no PostgreSQL address";
+}
+
+void tst_Database::openingFailsWithAReason()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    path.replace(QLatin1String("%1"), dir.path());
+    QFile file(path);
+    if (content == "<folder>")
+        QVERIFY(QDir().mkpath(path));
+    else if (content != "<none>")
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+
+    DatabaseConnection connection;
+    QVERIFY(!connection.OpenProjectDatabase(path) && !connection.isOpen());
+    QVERIFY2(connection.errorText().contains(reason), qPrintable(connection.errorText()));
+    QVERIFY(!connection.errorText().contains(QLatin1String("s3cret")));
+    QVERIFY2(content != "<none>" || !QFile::exists(path), "a missing file must not be created");
+    QCOMPARE(ListUserTables(connection), QStringList());
+    QCOMPARE(connection.select("select 1").outcome, Outcome::Failed);
+}
+
+void tst_Database::postgresPasswordsComeFromLibpq()
+{
+    if (const QString why = unavailable(DatabaseEngine::PostgreSQL, {}); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    DatabaseConnection admin;
+    QVERIFY2(admin.OpenProjectDatabase(postgresUrl()), qPrintable(admin.errorText()));
+    admin.execute("create role vellumark_pw login"); // the test server asks it for a password
+    QCOMPARE(admin.execute("alter role vellumark_pw password 'right'").outcome, Outcome::Ok);
+
+    const QByteArray saved = qgetenv("PGPASSWORD");
+    auto openAs = [](const QString& user, const QByteArray& password) {
+        QUrl url(postgresUrl());
+        url.setUserName(user);
+        qputenv("PGPASSWORD", password);
+        DatabaseConnection connection;
+        return connection.OpenProjectDatabase(url.toString()) ? QString() : connection.errorText();
+    };
+    const QString wrong = openAs("vellumark_pw", "wrong");
+    const QString right = openAs("vellumark_pw", "right");
+    saved.isNull() ? qunsetenv("PGPASSWORD") : qputenv("PGPASSWORD", saved);
+
+    QVERIFY2(wrong.contains(QLatin1String("password authentication failed")), qPrintable(wrong));
+    QCOMPARE(right, QString());
+}
+
+void tst_Database::eachWindowOwnsItsConnection()
+{
+    Scratch scratch(DatabaseEngine::SQLite);
+    const QString path = scratch.build({R"(create table "Staff" ("No" integer))"});
+    QVERIFY2(!path.isEmpty(), qPrintable(scratch.error));
+    auto wizard = std::make_unique<DatabaseConnection>();
+    DatabaseConnection browser;
+    QVERIFY(wizard->OpenProjectDatabase(path) && browser.OpenProjectDatabase(path));
+    const QString wizardName = wizard->database().connectionName();
+    QVERIFY(wizardName != browser.database().connectionName());
+
+    QCOMPARE(wizard->execute(R"(insert into "Staff" values (7))").outcome, Outcome::Ok);
+    QVERIFY(wizard->OpenProjectDatabase(path)); // reopening replaces, never adds
+    QCOMPARE(wizard->database().connectionName(), wizardName);
+    wizard.reset();
+    QVERIFY(!QSqlDatabase::contains(wizardName));
+    auto rows = browser.select("select No from Staff");
+    QVERIFY(rows.query.next() && rows.query.value(0).toInt() == 7);
+    browser.close();
+    QCOMPARE(browser.select("select 1").outcome, Outcome::Failed);
+}
+
+QTEST_GUILESS_MAIN(tst_Database)
+#include "tst_Database.moc"
