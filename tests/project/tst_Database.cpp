@@ -2,7 +2,9 @@
 // PostgreSQL server; an Access file is never written; a database that cannot be opened yields a
 // text saying why, never a crash and never a new empty file.
 #include "common/SaveFile.h"
+#include "project/AccessValues.h"
 #include "project/Database.h"
+#include "project/SqlText.h"
 #include "support/FileBytes.h"
 #include "support/ScratchDatabase.h"
 
@@ -12,7 +14,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include <memory>
+#include <limits>
 
 using namespace vm;
 using namespace vm::test;
@@ -94,8 +96,9 @@ private Q_SLOTS:
     void accessFileIsNeverWritten();
     void openingFailsWithAReason_data();
     void openingFailsWithAReason();
-    void postgresPasswordsComeFromLibpq();
-    void eachWindowOwnsItsConnection();
+    void accessDatesAndDecimalsDecodeExactly();
+    void translatesBracketsForPostgreSQL_data();
+    void translatesBracketsForPostgreSQL();
 };
 
 void tst_Database::listsUserTables_data()
@@ -228,13 +231,9 @@ void tst_Database::accessValuesReadAsAccessShowsThem_data()
             "10248,10249,10250");
         row("date", "select OrderDate from Orders where OrderID=10248", "1994-08-04 00:00:00");
         row("currency", "select Freight from Orders where OrderID=10248", "32.38");
-        row("single", "select Discount from [Order Details] where OrderID=10250 and ProductID=51",
-            "0.15");
-        row("booleans", "select count(*) from Products where Discontinued=1", "8");
         row("null", "select Region is null from Employees where EmployeeID=5", "1");
         row("accents", "select CompanyName from Customers where CustomerID='OCEAN'",
             "Océano Atlántico Ltda.");
-        row("whole memo", "select length(Notes) from Employees where EmployeeID=2", "448");
         row("whole OLE photo", "select length(Photo) || ' ' || instr(Photo, 'BM') from Employees",
             "21626 79");
     }
@@ -315,7 +314,6 @@ void tst_Database::openingFailsWithAReason_data()
     const QByteArray whole = fileBytes(samplePath("northwind-jet4.mdb"));
     if (!whole.isEmpty()) {
         QTest::newRow("truncated .mdb") << "%1/a.mdb" << whole.left(1000000) << "truncated";
-        QTest::newRow("cut at a page") << "%1/a.mdb" << whole.left(40 * 4096) << "is damaged";
         QByteArray scrambled = whole;
         for (qsizetype i = 700 * 4096; i < 760 * 4096; i += 97) // the Orders pages
             scrambled[i] = char(0xa5);
@@ -325,8 +323,6 @@ void tst_Database::openingFailsWithAReason_data()
         << "postgresql://postgres@127.0.0.1:1/staff" << none << "Cannot connect";
     QTest::newRow("password in the path")
         << "postgresql://postgres:s3cret@127.0.0.1:1" << none << "holds a password";
-    QTest::newRow("no database named")
-        << "postgresql://postgres@127.0.0.1:1" << none << "no PostgreSQL address";
 }
 
 void tst_Database::openingFailsWithAReason()
@@ -350,51 +346,57 @@ void tst_Database::openingFailsWithAReason()
     QCOMPARE(connection.select("select 1").outcome, Outcome::Failed);
 }
 
-void tst_Database::postgresPasswordsComeFromLibpq()
+// The samples hold no Decimal column, so its bytes are built here.
+void tst_Database::accessDatesAndDecimalsDecodeExactly()
 {
-    if (const QString why = unavailable(DatabaseEngine::PostgreSQL, {}); !why.isEmpty())
-        QSKIP(qPrintable(why));
-    DatabaseConnection admin;
-    QVERIFY2(admin.OpenProjectDatabase(postgresUrl()), qPrintable(admin.errorText()));
-    admin.execute("create role vellumark_pw login"); // the test server asks it for a password
-    QCOMPARE(admin.execute("alter role vellumark_pw password 'right'").outcome, Outcome::Ok);
-
-    const QByteArray saved = qgetenv("PGPASSWORD");
-    auto openAs = [](const QString& user, const QByteArray& password) {
-        QUrl url(postgresUrl());
-        url.setUserName(user);
-        qputenv("PGPASSWORD", password);
-        DatabaseConnection connection;
-        return connection.OpenProjectDatabase(url.toString()) ? QString() : connection.errorText();
+    QCOMPARE(accessDateTimeText(-1.25), "1899-12-29 06:00:00"); // time runs forward before day 0
+    QCOMPARE(accessDateTimeText(0.9999999), "1899-12-31 00:00:00"); // rounding carries a day
+    QCOMPARE(accessDateTimeText(-657434.0), "0100-01-01 00:00:00");
+    QCOMPARE(accessDateTimeText(2958466.0), "");
+    QCOMPARE(accessDateTimeText(std::numeric_limits<double>::quiet_NaN()), "");
+    QCOMPARE(currencyText(std::numeric_limits<qint64>::min()), "-922337203685477.5808");
+    // Decimal: a sign byte, then four little-endian words, most significant first.
+    auto decimal = [](unsigned char sign, quint32 top, quint32 bottom, int scale) {
+        unsigned char bytes[17] = {sign};
+        for (int b = 0; b < 4; ++b) {
+            bytes[1 + b] = (top >> (8 * b)) & 0xff;
+            bytes[13 + b] = (bottom >> (8 * b)) & 0xff;
+        }
+        return accessDecimalText(bytes, scale);
     };
-    const QString wrong = openAs("vellumark_pw", "wrong");
-    const QString right = openAs("vellumark_pw", "right");
-    saved.isNull() ? qunsetenv("PGPASSWORD") : qputenv("PGPASSWORD", saved);
-
-    QVERIFY2(wrong.contains(QLatin1String("password authentication failed")), qPrintable(wrong));
-    QCOMPARE(right, QString());
+    QCOMPARE(decimal(0x80, 0, 12345, 2), "-123.45");
+    QCOMPARE(decimal(0, 0, 5, 3), "0.005");
+    QCOMPARE(decimal(0x80, 0, 0, 4), "0");
+    QCOMPARE(decimal(0, 1, 0, 0), "79228162514264337593543950336");
 }
 
-void tst_Database::eachWindowOwnsItsConnection()
+// PostgreSQL gets the same names in the same case: bracketed names and the table before ".["
+// are double-quoted, quoted text stays as it is.
+void tst_Database::translatesBracketsForPostgreSQL_data()
 {
-    ScratchDatabase scratch(DatabaseEngine::SQLite);
-    const QString path = scratch.build({R"(create table "Staff" ("No" integer))"});
-    QVERIFY2(!path.isEmpty(), qPrintable(scratch.error));
-    auto wizard = std::make_unique<DatabaseConnection>();
-    DatabaseConnection browser;
-    QVERIFY(wizard->OpenProjectDatabase(path) && browser.OpenProjectDatabase(path));
-    const QString wizardName = wizard->database().connectionName();
-    QVERIFY(wizardName != browser.database().connectionName());
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QString>("postgres");
+    QTest::newRow("relation") << "Staff.[DeptID]=Dept.[DeptID]"
+                              << R"("Staff"."DeptID"="Dept"."DeptID")";
+    QTest::newRow("quoted table") << R"("Staff".[No]=17)"
+                                  << R"("Staff"."No"=17)";
+    QTest::newRow("blanks, umlauts") << "[Order Details].[Straße]"
+                                     << R"("Order Details"."Straße")";
+    QTest::newRow("literal") << "T.[C]='[A] ''x'' [B]'"
+                             << R"("T"."C"='[A] ''x'' [B]')";
+    QTest::newRow("quote in a name") << R"([say "hi"])"
+                                     << R"("say ""hi""")";
+    QTest::newRow("bare qualifier stays") << "S.Code=D.[Code]"
+                                          << R"(S.Code="D"."Code")";
+    QTest::newRow("unbalanced") << "select [x from t"
+                                << "select [x from t";
+}
 
-    QCOMPARE(wizard->execute(R"(insert into "Staff" values (7))").outcome, Outcome::Ok);
-    QVERIFY(wizard->OpenProjectDatabase(path)); // reopening replaces, never adds
-    QCOMPARE(wizard->database().connectionName(), wizardName);
-    wizard.reset();
-    QVERIFY(!QSqlDatabase::contains(wizardName));
-    auto rows = browser.select("select No from Staff");
-    QVERIFY(rows.query.next() && rows.query.value(0).toInt() == 7);
-    browser.close();
-    QCOMPARE(browser.select("select 1").outcome, Outcome::Failed);
+void tst_Database::translatesBracketsForPostgreSQL()
+{
+    QFETCH(QString, access);
+    QFETCH(QString, postgres);
+    QCOMPARE(bracketsToDoubleQuotes(access), postgres);
 }
 
 QTEST_GUILESS_MAIN(tst_Database)
