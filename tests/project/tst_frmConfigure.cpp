@@ -108,6 +108,8 @@ private Q_SLOTS:
     void closingAnUnfinishedNewProjectDropsIt();
     void runsOnEveryEngine_data();
     void runsOnEveryEngine();
+    void testConnectionSaysWhatFailed_data();
+    void testConnectionSaysWhatFailed();
     void oldAccessFileKeepsItsCodePage();
     void accessQueriesThatCannotBeReadCannotBeChosen();
 
@@ -672,6 +674,37 @@ void tst_frmConfigure::runsOnEveryEngine()
         QStringLiteral("select count(*) from %1,%2 where %3")
             .arg(check.quoteName(master), check.quoteName(child), settings.Relations[0]));
     QVERIFY2(rows.query.next(), qPrintable(rows.error));
+}
+
+void tst_frmConfigure::testConnectionSaysWhatFailed_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a missing file") << "/nowhere/staff.sqlite"
+                                    << "does not exist";
+    QTest::newRow("a password in the address") << "postgresql://ann:secret@127.0.0.1:54329/staff"
+                                               << "Passwords are not kept in projects";
+    QTest::newRow("no database named") << "postgresql://ann@127.0.0.1:54329/"
+                                       << "no PostgreSQL address";
+    QTest::newRow("no server there") << "postgresql://ann@127.0.0.1:1/staff"
+                                     << "Cannot connect to the PostgreSQL database";
+}
+
+void tst_frmConfigure::testConnectionSaysWhatFailed()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    startProject(QStringLiteral("Staff"));
+    frmConfigure* w = openWizard();
+    w->txtDBPath->setText(path);
+    QVERIFY(!w->testConnection());
+    QCOMPARE(m_dialogs.messageTexts(), QStringList{"Not Connected"});
+    QVERIFY2(m_dialogs.messages[0].detail.contains(reason),
+             qPrintable(m_dialogs.messages[0].detail));
+    QVERIFY(!m_dialogs.messages[0].detail.contains(QLatin1String("secret")));
+    QVERIFY(w->lblConnection->text().contains(reason));
+    QCOMPARE(w->lstTables->count(), 0);
+    QCOMPARE(w->txtDBPath->text(), path);
 }
 
 void tst_frmConfigure::oldAccessFileKeepsItsCodePage()
