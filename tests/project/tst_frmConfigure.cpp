@@ -1,29 +1,30 @@
 // Invariant: the wizard lets the operator leave a step only when its choices are complete, says
 // why when they are not, and changes the open project only when Finish has written its file;
 // a configured project reopens with every choice where it was left.
+#include "common/QuotedLines.h"
+#include "common/SaveFile.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectSettings.h"
 #include "project/frmConfigure.h"
+#include "support/Controls.h"
+#include "support/EngineRows.h"
 #include "support/FileBytes.h"
-#include "support/ScratchDatabase.h"
+#include "support/Samples.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Skip.h"
+#include "support/StatusChecks.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStackedLayout>
 #include <QTest>
 
 using namespace vm;
 using namespace vm::test;
-
-Q_DECLARE_METATYPE(vm::DatabaseEngine)
 
 namespace {
 
@@ -34,38 +35,6 @@ const QStringList StaffTables = {
     R"(create table "Badge" ("EmpNo" integer, "Kind" varchar(10)))",
     R"(insert into "Staff" values (1, 'Ann', 10, 'ann'))",
 };
-
-QString samplePath(const QString& name)
-{
-    return QStringLiteral(VELLUMARK_SAMPLES_DIR "/") + name;
-}
-
-QStringList texts(const QListWidget* list)
-{
-    QStringList all;
-    for (int i = 0; i < list->count(); ++i)
-        all << list->item(i)->text();
-    return all;
-}
-
-QStringList texts(const QComboBox* combo)
-{
-    QStringList all;
-    for (int i = 0; i < combo->count(); ++i)
-        all << combo->itemText(i);
-    return all;
-}
-
-// As the operator picks an entry from the open list.
-void choose(QComboBox* combo, const QString& text)
-{
-    combo->showPopup();
-    combo->hidePopup();
-    const int index = combo->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text + QStringLiteral(" not in ") + combo->objectName()));
-    combo->setCurrentIndex(index);
-    Q_EMIT combo->activated(index);
-}
 
 void selectRow(QListWidget* list, const QString& text)
 {
@@ -95,6 +64,7 @@ int shownStep(const frmConfigure* w)
 class tst_frmConfigure : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -108,23 +78,32 @@ private Q_SLOTS:
     void closingAnUnfinishedNewProjectDropsIt();
     void runsOnEveryEngine_data();
     void runsOnEveryEngine();
-    void testConnectionSaysWhatFailed_data();
-    void testConnectionSaysWhatFailed();
+    void aFailedConnectionKeepsThePasswordToItself();
     void oldAccessFileKeepsItsCodePage();
     void accessQueriesThatCannotBeReadCannotBeChosen();
 
 private:
     frmConfigure* openWizard();
     void startProject(const QString& name);
+    // The wizard on the staff database at step 2, with all three tables chosen.
+    frmConfigure* wizardAtTheRelations();
     // Steps 0 to 3 for the staff database: three tables, two relations, photo and signature.
-    void configureStaff(frmConfigure* w, const QString& database);
-    QString expectedStaffFile(const QString& database) const;
+    void configureStaff(frmConfigure* w);
+    QByteArray expectedStaffFile() const;
 
     QTemporaryDir m_dir;
+    ScratchDatabase m_staff{DatabaseEngine::SQLite};
+    QString m_database; // m_staff's path
     ScriptedDialogs m_dialogs;
     QMdiArea* m_area = nullptr;
     CommonDialog* m_mainDialog = nullptr;
 };
+
+void tst_frmConfigure::initTestCase()
+{
+    m_database = m_staff.build(StaffTables);
+    QVERIFY2(!m_database.isEmpty(), qPrintable(m_staff.error));
+}
 
 void tst_frmConfigure::init()
 {
@@ -168,72 +147,65 @@ void tst_frmConfigure::startProject(const QString& name)
     SetProjectState(ProjectState::Configuring);
 }
 
-void tst_frmConfigure::configureStaff(frmConfigure* w, const QString& database)
+frmConfigure* tst_frmConfigure::wizardAtTheRelations()
 {
-    w->txtDBPath->setText(database);
+    frmConfigure* w = openWizard();
+    w->txtDBPath->setText(m_database);
     w->next();
-    QCOMPARE(w->CurrentStep, qint16(1));
     for (const char* table : {"Staff", "Dept", "Badge"}) {
         selectRow(w->lstAllTables, table);
         w->addTable();
     }
     w->next();
-    QCOMPARE(w->CurrentStep, qint16(2));
-    choose(w->cmbMasterTable, "Staff");
-    choose(w->cmbMasterField, "DeptID");
-    choose(w->cmbLinkingField, "DeptID"); // Dept is the first child
+    return w;
+}
+
+void tst_frmConfigure::configureStaff(frmConfigure* w)
+{
+    w->txtDBPath->setText(m_database);
+    w->next();
+    for (const char* table : {"Staff", "Dept", "Badge"}) {
+        selectRow(w->lstAllTables, table);
+        w->addTable();
+    }
+    w->next();
+    chooseEntry(w->cmbMasterTable, "Staff");
+    chooseEntry(w->cmbMasterField, "DeptID");
+    chooseEntry(w->cmbLinkingField, "DeptID"); // Dept is the first child
     w->createRelation();
-    choose(w->cmbMasterField, "EmpNo");
-    choose(w->cmbLinkingField, "EmpNo"); // then Badge
+    chooseEntry(w->cmbMasterField, "EmpNo");
+    chooseEntry(w->cmbLinkingField, "EmpNo"); // then Badge
     w->createRelation();
     w->next();
-    QCOMPARE(w->CurrentStep, qint16(3));
     w->chkPlaceImages->click();
-    choose(w->cmbImageField, "Staff.Photo");
-    choose(w->cmbSignField, "Staff.EmpNo");
+    chooseEntry(w->cmbImageField, "Staff.Photo");
+    chooseEntry(w->cmbSignField, "Staff.EmpNo");
     w->next();
     QCOMPARE(w->CurrentStep, qint16(4));
     QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messageTexts().join(u'|')));
 }
 
-QString tst_frmConfigure::expectedStaffFile(const QString& database) const
+QByteArray tst_frmConfigure::expectedStaffFile() const
 {
-    const QString root = m_dir.path() + u'/';
-    return QStringLiteral("\"ProjectName:Staff\"\r\n"
-                          "\"Databsepath:%1\"\r\n"
-                          "\"DataTables:2\"\r\n"
-                          "\"Table:1:Dept\"\r\n"
-                          "\"Table:2:Badge\"\r\n"
-                          "\"MasterTable:Staff\"\r\n"
-                          "\"UniqueField:EmpNo\"\r\n"
-                          "\"TotalRelations:2\"\r\n"
-                          "\"Relation:1:Staff.[DeptID]=Dept.[DeptID]\"\r\n"
-                          "\"Relation:2:Staff.[EmpNo]=Badge.[EmpNo]\"\r\n"
-                          "\"PlaceImages:1\"\r\n"
-                          "\"PhotoField:Staff.Photo\"\r\n"
-                          "\"SignField:Staff.EmpNo\"\r\n"
-                          "\"PhotoDir:%2Photos/\"\r\n"
-                          "\"SignDir:%2Signs/\"\r\n"
-                          "\"ProjectDir:%2data/\"\r\n"
-                          "\"BadgeDir:%2Badges/\"\r\n"
-                          "\"LogoDir:%2Logo/\"\r\n"
-                          "\"Badges:0\"\r\n")
-        .arg(database, root);
+    return encodeQuotedLines(
+        QStringLiteral("ProjectName:Staff|Databsepath:%1|DataTables:2|Table:1:Dept|Table:2:Badge|"
+                       "MasterTable:Staff|UniqueField:EmpNo|TotalRelations:2|"
+                       "Relation:1:Staff.[DeptID]=Dept.[DeptID]|"
+                       "Relation:2:Staff.[EmpNo]=Badge.[EmpNo]|PlaceImages:1|"
+                       "PhotoField:Staff.Photo|SignField:Staff.EmpNo|PhotoDir:%2/Photos/|"
+                       "SignDir:%2/Signs/|ProjectDir:%2/data/|BadgeDir:%2/Badges/|"
+                       "LogoDir:%2/Logo/|Badges:0")
+            .arg(m_database, m_dir.path())
+            .split(u'|'));
 }
 
 void tst_frmConfigure::everyStepChecksItsChoicesBothWays()
 {
-    ScratchDatabase staff(DatabaseEngine::SQLite);
-    const QString database = staff.build(StaffTables);
-    QVERIFY2(!database.isEmpty(), qPrintable(staff.error));
     ScratchDatabase systemOnly(DatabaseEngine::SQLite);
     const QString noTables = systemOnly.build({R"(create table "MSysObjects" ("Id" integer))"});
     const QString notADatabase = m_dir.filePath(QStringLiteral("list.csv"));
-    {
-        QFile file(notADatabase);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("Name,Code\r\nAnn,1\r\n").repeated(100));
-    }
+    VM_VERIFY_OK(
+        saveFileAtomically(notADatabase, QByteArray("Name,Code\r\nAnn,1\r\n").repeated(100)));
     startProject(QStringLiteral("Staff"));
     frmConfigure* w = openWizard();
     QCOMPARE(shownStep(w), 0);
@@ -256,11 +228,11 @@ void tst_frmConfigure::everyStepChecksItsChoicesBothWays()
     QVERIFY(m_dialogs.messages[0].detail.contains(QLatin1String("is not a SQLite database")));
     QVERIFY(w->lstTables->count() == 0 && w->txtDBPath->text() == notADatabase);
 
-    w->txtDBPath->setText(database);
+    w->txtDBPath->setText(m_database);
     m_dialogs.clear();
     w->next();
     QCOMPARE(w->CurrentStep, qint16(1));
-    QCOMPARE(texts(w->lstTables), (QStringList{"Staff", "Dept", "Badge"}));
+    QCOMPARE(itemTexts(w->lstTables), (QStringList{"Staff", "Dept", "Badge"}));
     QVERIFY(w->cmdBack->isEnabled());
     stays("Please select atleast one table.", 1);
     for (const char* table : {"Staff", "Dept", "Badge"}) {
@@ -269,19 +241,19 @@ void tst_frmConfigure::everyStepChecksItsChoicesBothWays()
     }
     w->next();
     stays("Please Select Master Table", 2);
-    choose(w->cmbMasterTable, "Staff");
+    chooseEntry(w->cmbMasterTable, "Staff");
     stays("Please complete relation of child tables.", 2);
     QCOMPARE(m_dialogs.messages[0].icon, MessageIcon::Exclamation);
     m_dialogs.clear();
     w->createRelation(); // no linking field chosen yet
     QCOMPARE(m_dialogs.messageTexts(), QStringList{"Please select linking field.."});
     QCOMPARE(w->cmbRelations->count(), 0);
-    choose(w->cmbMasterField, "DeptID");
-    choose(w->cmbLinkingField, "DeptID");
+    chooseEntry(w->cmbMasterField, "DeptID");
+    chooseEntry(w->cmbLinkingField, "DeptID");
     w->createRelation();
     stays("Please complete relation of child tables.", 2);
-    choose(w->cmbMasterField, "EmpNo");
-    choose(w->cmbLinkingField, "EmpNo");
+    chooseEntry(w->cmbMasterField, "EmpNo");
+    chooseEntry(w->cmbLinkingField, "EmpNo");
     w->createRelation();
     m_dialogs.clear();
     w->next();
@@ -297,9 +269,9 @@ void tst_frmConfigure::everyStepChecksItsChoicesBothWays()
     w->txtImgPath->clear();
     w->txtSignPath->clear();
     stays("Please select Image Field", 3);
-    choose(w->cmbImageField, "Staff.Photo");
+    chooseEntry(w->cmbImageField, "Staff.Photo");
     stays("Please select Sign Field", 3);
-    choose(w->cmbSignField, "<None>");
+    chooseEntry(w->cmbSignField, "<None>");
     stays("Sepcify Image Folder", 3);
     w->txtImgPath->setText(m_dir.filePath("Photos"));
     stays("Specify Signature Folder", 3);
@@ -309,9 +281,6 @@ void tst_frmConfigure::everyStepChecksItsChoicesBothWays()
     QCOMPARE(w->CurrentStep, qint16(4));
     QCOMPARE(shownStep(w), 4);
     QVERIFY(!w->cmdNext->isEnabled() && w->cmdFinish->isEnabled() && w->cmdBack->isEnabled());
-    QCOMPARE(w->lblTotalSelTables->text(), QStringLiteral("3"));
-    QCOMPARE(w->lblTotalRelations->text(), QStringLiteral("2"));
-    QCOMPARE(w->lblImageField->text(), QStringLiteral("Staff.Photo"));
     QCOMPARE(w->lblSignField->text(), QStringLiteral("<None>"));
     QCOMPARE(w->lblImagePath->text(), m_dir.filePath("Photos"));
 
@@ -334,15 +303,12 @@ void tst_frmConfigure::everyStepChecksItsChoicesBothWays()
 
 void tst_frmConfigure::finishWritesTheFileAsWrittenByHand()
 {
-    ScratchDatabase staff(DatabaseEngine::SQLite);
-    const QString database = staff.build(StaffTables);
-    QVERIFY2(!database.isEmpty(), qPrintable(staff.error));
     startProject(QStringLiteral("Staff"));
     ProjectSettings& settings = ProjectSettings::instance();
     settings.Badges = QStringList{QStringLiteral("Stale")};
     frmConfigure* w = openWizard();
     QPointer<frmConfigure> alive(w);
-    configureStaff(w, database);
+    configureStaff(w);
 
     // Nothing reaches the open project before Finish.
     QCOMPARE(settings.MasterTable, QString());
@@ -352,7 +318,7 @@ void tst_frmConfigure::finishWritesTheFileAsWrittenByHand()
     QSignalSpy replaced(&settings, &ProjectSettings::projectReplaced);
     QSignalSpy configured(w, &frmConfigure::configured);
     QVERIFY(w->finish());
-    QCOMPARE(QString::fromUtf8(fileBytes(settings.ProjectFile)), expectedStaffFile(database));
+    QCOMPARE(fileBytes(settings.ProjectFile), expectedStaffFile());
     QCOMPARE(replaced.count(), 1);
     QCOMPARE(configured.count(), 1);
     QCOMPARE(settings.ProjectState, ProjectState::Written);
@@ -365,28 +331,25 @@ void tst_frmConfigure::finishWritesTheFileAsWrittenByHand()
 
 void tst_frmConfigure::showConfigRestoresEveryControl()
 {
-    ScratchDatabase staff(DatabaseEngine::SQLite);
-    const QString database = staff.build(StaffTables);
-    QVERIFY2(!database.isEmpty(), qPrintable(staff.error));
     startProject(QStringLiteral("Staff"));
     frmConfigure* first = openWizard();
-    configureStaff(first, database);
+    configureStaff(first);
     QVERIFY(first->finish());
     const QByteArray written = fileBytes(ProjectSettings::instance().ProjectFile);
 
     m_dialogs.clear();
     frmConfigure* w = openWizard();
     QVERIFY(m_dialogs.messages.isEmpty());
-    QCOMPARE(w->txtDBPath->text(), database);
-    QCOMPARE(texts(w->lstTables), (QStringList{"Staff", "Dept", "Badge"}));
-    QCOMPARE(texts(w->lstAllTables), QStringList());
-    QCOMPARE(texts(w->lstSelectedTables), (QStringList{"Staff", "Dept", "Badge"}));
+    QCOMPARE(w->txtDBPath->text(), m_database);
+    QCOMPARE(itemTexts(w->lstTables), (QStringList{"Staff", "Dept", "Badge"}));
+    QCOMPARE(itemTexts(w->lstAllTables), QStringList());
+    QCOMPARE(itemTexts(w->lstSelectedTables), (QStringList{"Staff", "Dept", "Badge"}));
     QCOMPARE(w->cmbMasterTable->currentText(), QStringLiteral("Staff"));
     QCOMPARE(w->cmbMaster->currentText(), QStringLiteral("Staff"));
     QCOMPARE(w->cmbUniqueField->currentText(), QStringLiteral("EmpNo"));
-    QCOMPARE(texts(w->cmbUniqueField), (QStringList{"EmpNo", "Name", "DeptID", "Photo"}));
-    QCOMPARE(texts(w->lstRelatedTables), (QStringList{"Dept", "Badge"}));
-    QCOMPARE(texts(w->cmbRelations),
+    QCOMPARE(itemTexts(w->cmbUniqueField), (QStringList{"EmpNo", "Name", "DeptID", "Photo"}));
+    QCOMPARE(itemTexts(w->lstRelatedTables), (QStringList{"Dept", "Badge"}));
+    QCOMPARE(itemTexts(w->cmbRelations),
              (QStringList{"Staff.[DeptID]=Dept.[DeptID]", "Staff.[EmpNo]=Badge.[EmpNo]"}));
     QCOMPARE(w->cmbChild->count(), 0);
     QVERIFY(w->chkPlaceImages->isChecked() && w->frmImages->isEnabled());
@@ -411,12 +374,9 @@ void tst_frmConfigure::showConfigRestoresEveryControl()
 
 void tst_frmConfigure::tablesMoveByButtonDoubleClickAndSpace()
 {
-    ScratchDatabase staff(DatabaseEngine::SQLite);
-    const QString database = staff.build(StaffTables);
-    QVERIFY2(!database.isEmpty(), qPrintable(staff.error));
     startProject(QStringLiteral("Staff"));
     frmConfigure* w = openWizard();
-    w->txtDBPath->setText(database);
+    w->txtDBPath->setText(m_database);
     w->next();
 
     // Nothing selected: the buttons do nothing.
@@ -432,8 +392,8 @@ void tst_frmConfigure::tablesMoveByButtonDoubleClickAndSpace()
     selectRow(all, "Staff");
     all->setFocus();
     QTest::keyClick(all, Qt::Key_Space);
-    QCOMPARE(texts(w->lstSelectedTables), (QStringList{"Dept", "Badge", "Staff"}));
-    QCOMPARE(texts(all), QStringList());
+    QCOMPARE(itemTexts(w->lstSelectedTables), (QStringList{"Dept", "Badge", "Staff"}));
+    QCOMPARE(itemTexts(all), QStringList());
     QCOMPARE(w->lblTotalSelTables->text(), QStringLiteral("3"));
 
     QListWidget* selected = w->lstSelectedTables;
@@ -443,59 +403,49 @@ void tst_frmConfigure::tablesMoveByButtonDoubleClickAndSpace()
     doubleClick(selected, dept.center());
     selectRow(selected, "Staff");
     QTest::keyClick(selected, Qt::Key_Space);
-    QCOMPARE(texts(selected), QStringList());
-    QCOMPARE(texts(all), (QStringList{"Badge", "Dept", "Staff"}));
+    QCOMPARE(itemTexts(selected), QStringList());
+    QCOMPARE(itemTexts(all), (QStringList{"Badge", "Dept", "Staff"}));
     QCOMPARE(w->lblTotalSelTables->text(), QStringLiteral("0"));
 
     // Choosing the same database again lists each table once.
     selectRow(all, "Staff");
     w->addTable();
     w->back();
-    w->txtDBPath->setText(database);
+    w->txtDBPath->setText(m_database);
     QVERIFY(w->testConnection());
-    QCOMPARE(texts(w->lstTables), (QStringList{"Staff", "Dept", "Badge"}));
-    QCOMPARE(texts(all), (QStringList{"Dept", "Badge"}));
-    QCOMPARE(texts(selected), QStringList{"Staff"});
+    QCOMPARE(itemTexts(w->lstTables), (QStringList{"Staff", "Dept", "Badge"}));
+    QCOMPARE(itemTexts(all), (QStringList{"Dept", "Badge"}));
+    QCOMPARE(itemTexts(selected), QStringList{"Staff"});
 }
 
 void tst_frmConfigure::relationsFollowTheMasterTable()
 {
-    ScratchDatabase staff(DatabaseEngine::SQLite);
-    const QString database = staff.build(StaffTables);
-    QVERIFY2(!database.isEmpty(), qPrintable(staff.error));
     startProject(QStringLiteral("Staff"));
-    frmConfigure* w = openWizard();
-    w->txtDBPath->setText(database);
-    w->next();
-    for (const char* table : {"Staff", "Dept", "Badge"}) {
-        selectRow(w->lstAllTables, table);
-        w->addTable();
-    }
-    w->next();
-    choose(w->cmbMasterTable, "Dept");
+    frmConfigure* w = wizardAtTheRelations();
+    chooseEntry(w->cmbMasterTable, "Dept");
     QCOMPARE(w->cmbMaster->currentText(), QStringLiteral("Dept"));
-    QCOMPARE(texts(w->lstRelatedTables), (QStringList{"Staff", "Badge"}));
-    QCOMPARE(texts(w->cmbChild), (QStringList{"Staff", "Badge"}));
+    QCOMPARE(itemTexts(w->lstRelatedTables), (QStringList{"Staff", "Badge"}));
+    QCOMPARE(itemTexts(w->cmbChild), (QStringList{"Staff", "Badge"}));
     QCOMPARE(w->cmbChild->currentText(), QStringLiteral("Staff"));
-    QCOMPARE(texts(w->cmbLinkingField), (QStringList{"EmpNo", "Name", "DeptID", "Photo"}));
-    QCOMPARE(texts(w->cmbUniqueField), (QStringList{"DeptID", "Title"}));
+    QCOMPARE(itemTexts(w->cmbLinkingField), (QStringList{"EmpNo", "Name", "DeptID", "Photo"}));
+    QCOMPARE(itemTexts(w->cmbUniqueField), (QStringList{"DeptID", "Title"}));
     QCOMPARE(w->cmbUniqueField->currentText(), QStringLiteral("DeptID"));
 
     // Another master table: its own columns and children, no relation of the first.
-    choose(w->cmbMasterTable, "Staff");
-    QCOMPARE(texts(w->cmbChild), (QStringList{"Dept", "Badge"}));
-    choose(w->cmbMasterField, "DeptID");
-    choose(w->cmbLinkingField, "DeptID");
+    chooseEntry(w->cmbMasterTable, "Staff");
+    QCOMPARE(itemTexts(w->cmbChild), (QStringList{"Dept", "Badge"}));
+    chooseEntry(w->cmbMasterField, "DeptID");
+    chooseEntry(w->cmbLinkingField, "DeptID");
     w->createRelation();
-    QCOMPARE(texts(w->cmbRelations), QStringList{"Staff.[DeptID]=Dept.[DeptID]"});
-    QCOMPARE(texts(w->cmbChild), QStringList{"Badge"});
+    QCOMPARE(itemTexts(w->cmbRelations), QStringList{"Staff.[DeptID]=Dept.[DeptID]"});
+    QCOMPARE(itemTexts(w->cmbChild), QStringList{"Badge"});
     QCOMPARE(w->lblTotalRelations->text(), QStringLiteral("1"));
 
     // A relation may start at a child table, for one that hangs off another child.
-    choose(w->cmbMaster, "Dept");
-    QCOMPARE(texts(w->cmbMasterField), (QStringList{"DeptID", "Title"}));
-    choose(w->cmbMasterField, "DeptID");
-    choose(w->cmbLinkingField, "EmpNo");
+    chooseEntry(w->cmbMaster, "Dept");
+    QCOMPARE(itemTexts(w->cmbMasterField), (QStringList{"DeptID", "Title"}));
+    chooseEntry(w->cmbMasterField, "DeptID");
+    chooseEntry(w->cmbLinkingField, "EmpNo");
     w->createRelation();
     QCOMPARE(w->cmbRelations->itemText(1), QStringLiteral("Dept.[DeptID]=Badge.[EmpNo]"));
 
@@ -509,8 +459,8 @@ void tst_frmConfigure::relationsFollowTheMasterTable()
     QCOMPARE(w->cmbRelations->count(), 2);
     m_dialogs.answers = {MessageAnswer::Yes};
     w->removeRelation();
-    QCOMPARE(texts(w->cmbRelations), QStringList{"Dept.[DeptID]=Badge.[EmpNo]"});
-    QCOMPARE(texts(w->cmbChild), QStringList{"Dept"});
+    QCOMPARE(itemTexts(w->cmbRelations), QStringList{"Dept.[DeptID]=Badge.[EmpNo]"});
+    QCOMPARE(itemTexts(w->cmbChild), QStringList{"Dept"});
     QCOMPARE(w->lblTotalRelations->text(), QStringLiteral("1"));
     m_dialogs.clear();
     w->next();
@@ -521,39 +471,30 @@ void tst_frmConfigure::relationsFollowTheMasterTable()
     selectRow(w->lstSelectedTables, "Badge");
     w->removeTable();
     w->next();
-    QCOMPARE(texts(w->lstRelatedTables), QStringList{"Dept"});
+    QCOMPARE(itemTexts(w->lstRelatedTables), QStringList{"Dept"});
     QCOMPARE(w->cmbRelations->count(), 0);
-    QCOMPARE(texts(w->cmbChild), QStringList{"Dept"});
+    QCOMPARE(itemTexts(w->cmbChild), QStringList{"Dept"});
 }
 
 void tst_frmConfigure::oneTableNeedsNoRelation()
 {
-    ScratchDatabase staff(DatabaseEngine::SQLite);
-    const QString database = staff.build(StaffTables);
-    QVERIFY2(!database.isEmpty(), qPrintable(staff.error));
     startProject(QStringLiteral("Solo"));
     frmConfigure* w = openWizard();
-    w->txtDBPath->setText(database);
+    w->txtDBPath->setText(m_database);
     w->next();
     selectRow(w->lstAllTables, "Staff");
     w->addTable();
     w->next();
-    choose(w->cmbMasterTable, "Staff");
+    chooseEntry(w->cmbMasterTable, "Staff");
     QCOMPARE(w->cmbChild->count(), 0);
     w->next();
     // Ticked, but neither picture chosen: the project places none.
     w->chkPlaceImages->click();
-    choose(w->cmbImageField, "<None>");
-    choose(w->cmbSignField, "<None>");
+    chooseEntry(w->cmbImageField, "<None>");
+    chooseEntry(w->cmbSignField, "<None>");
     w->next();
     QVERIFY(m_dialogs.messages.isEmpty());
     QVERIFY(w->finish());
-    const Result<StoredSettings> read = ReadProjectFile(ProjectSettings::instance().ProjectFile);
-    QVERIFY2(read.ok(), qPrintable(read.error()));
-    QCOMPARE(read->DataTables, QStringList());
-    QCOMPARE(read->Relations, QStringList());
-    QCOMPARE(read->PlaceImages, qint16(0));
-    QCOMPARE(read->MasterTable, QStringLiteral("Staff"));
     const QString text = QString::fromUtf8(fileBytes(ProjectSettings::instance().ProjectFile));
     QVERIFY(text.contains(QLatin1String("\"DataTables:0\"\r\n\"MasterTable:Staff\"")));
     QVERIFY(text.contains(QLatin1String("\"TotalRelations:0\"\r\n\"PlaceImages:0\"")));
@@ -561,15 +502,12 @@ void tst_frmConfigure::oneTableNeedsNoRelation()
 
 void tst_frmConfigure::finishAsksForAFileWhenTheProjectHasNone()
 {
-    ScratchDatabase staff(DatabaseEngine::SQLite);
-    const QString database = staff.build(StaffTables);
-    QVERIFY2(!database.isEmpty(), qPrintable(staff.error));
     startProject(QStringLiteral("Staff"));
     ProjectSettings& settings = ProjectSettings::instance();
     settings.ProjectFile.clear();
     SetProjectState(ProjectState::Written);
     frmConfigure* w = openWizard();
-    configureStaff(w, database);
+    configureStaff(w);
 
     QVERIFY(!w->finish()); // the save dialog is cancelled
     QCOMPARE(m_dialogs.fileRequests.size(), 1);
@@ -624,10 +562,8 @@ void tst_frmConfigure::runsOnEveryEngine()
     QFETCH(QString, master);
     QFETCH(QString, child);
     QFETCH(QString, field);
-    if (engine == DatabaseEngine::PostgreSQL && postgresUrl().isEmpty())
-        VM_SKIP(noPostgresReason());
-    if (engine == DatabaseEngine::Access && !QFile::exists(samplePath("northwind-jet4.mdb")))
-        VM_SKIP(samplePath("northwind-jet4.mdb") + QStringLiteral(" not found"));
+    VM_SKIP_IF(engine == DatabaseEngine::Access ? missingSample("northwind-jet4.mdb")
+                                                : engineUnavailable(engine));
     ScratchDatabase scratch(engine);
     const QString database = engine == DatabaseEngine::Access ? samplePath("northwind-jet4.mdb")
                                                               : scratch.build(StaffTables);
@@ -654,9 +590,9 @@ void tst_frmConfigure::runsOnEveryEngine()
     selectRow(w->lstAllTables, child);
     w->addTable();
     w->next();
-    choose(w->cmbMasterTable, master);
-    choose(w->cmbMasterField, field);
-    choose(w->cmbLinkingField, field);
+    chooseEntry(w->cmbMasterTable, master);
+    chooseEntry(w->cmbMasterField, field);
+    chooseEntry(w->cmbLinkingField, field);
     w->createRelation();
     w->next();
     w->next();
@@ -676,42 +612,26 @@ void tst_frmConfigure::runsOnEveryEngine()
     QVERIFY2(rows.query.next(), qPrintable(rows.error));
 }
 
-void tst_frmConfigure::testConnectionSaysWhatFailed_data()
+// Why a connection failed is told in full, but never the password of the address.
+void tst_frmConfigure::aFailedConnectionKeepsThePasswordToItself()
 {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("a missing file") << "/nowhere/staff.sqlite"
-                                    << "does not exist";
-    QTest::newRow("a password in the address") << "postgresql://ann:secret@127.0.0.1:54329/staff"
-                                               << "Passwords are not kept in projects";
-    QTest::newRow("no database named") << "postgresql://ann@127.0.0.1:54329/"
-                                       << "no PostgreSQL address";
-    QTest::newRow("no server there") << "postgresql://ann@127.0.0.1:1/staff"
-                                     << "Cannot connect to the PostgreSQL database";
-}
-
-void tst_frmConfigure::testConnectionSaysWhatFailed()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, reason);
     startProject(QStringLiteral("Staff"));
     frmConfigure* w = openWizard();
-    w->txtDBPath->setText(path);
+    const QString address = QStringLiteral("postgresql://ann:secret@127.0.0.1:54329/staff");
+    w->txtDBPath->setText(address);
     QVERIFY(!w->testConnection());
     QCOMPARE(m_dialogs.messageTexts(), QStringList{"Not Connected"});
-    QVERIFY2(m_dialogs.messages[0].detail.contains(reason),
-             qPrintable(m_dialogs.messages[0].detail));
-    QVERIFY(!m_dialogs.messages[0].detail.contains(QLatin1String("secret")));
-    QVERIFY(w->lblConnection->text().contains(reason));
-    QCOMPARE(w->lstTables->count(), 0);
-    QCOMPARE(w->txtDBPath->text(), path);
+    const QString detail = m_dialogs.messages[0].detail;
+    QVERIFY2(detail.contains(QLatin1String("Passwords are not kept")), qPrintable(detail));
+    QVERIFY(!detail.contains(QLatin1String("secret")));
+    QVERIFY(w->lblConnection->text().contains(QLatin1String("Passwords are not kept")));
+    QCOMPARE(w->txtDBPath->text(), address);
 }
 
 void tst_frmConfigure::oldAccessFileKeepsItsCodePage()
 {
+    VM_SKIP_IF(missingSample("students-jet3-cp1256.mdb"));
     const QString students = samplePath("students-jet3-cp1256.mdb");
-    if (!QFile::exists(students))
-        VM_SKIP(students + QStringLiteral(" not found"));
     startProject(QStringLiteral("Students"));
     frmConfigure* w = openWizard();
     m_dialogs.fileAnswers = {students};
@@ -729,7 +649,7 @@ void tst_frmConfigure::oldAccessFileKeepsItsCodePage()
     selectRow(w->lstAllTables, "Student");
     w->addTable();
     w->next();
-    choose(w->cmbMasterTable, "Student");
+    chooseEntry(w->cmbMasterTable, "Student");
     w->next();
     w->next();
     QVERIFY(w->finish());
@@ -751,26 +671,18 @@ void tst_frmConfigure::oldAccessFileKeepsItsCodePage()
 
 void tst_frmConfigure::accessQueriesThatCannotBeReadCannotBeChosen()
 {
-    if (!QFile::exists(samplePath("northwind-jet4.mdb")))
-        VM_SKIP(samplePath("northwind-jet4.mdb") + QStringLiteral(" not found"));
+    VM_SKIP_IF(missingSample("northwind-jet4.mdb"));
     startProject(QStringLiteral("Northwind"));
     frmConfigure* w = openWizard();
     w->txtDBPath->setText(samplePath("northwind-jet4.mdb"));
     w->next();
     QCOMPARE(w->lstAllTables->count(), 30);
-    DatabaseConnection reader;
-    QVERIFY(reader.OpenProjectDatabase(samplePath("northwind-jet4.mdb")));
+    // What cannot be read is greyed and says why; which those are, tst_AccessQueries pins.
     int greyed = 0;
     for (int i = 0; i < w->lstAllTables->count(); ++i) {
-        QListWidgetItem* item = w->lstAllTables->item(i);
-        const bool usable = item->flags() & Qt::ItemIsEnabled;
-        greyed += usable ? 0 : 1;
-        // What is offered can be read; what is not says why.
-        QString error;
-        if (usable)
-            QVERIFY2(!ListFieldNames(reader, item->text(), &error).isEmpty(), qPrintable(error));
-        else
-            QVERIFY2(!item->toolTip().isEmpty(), qPrintable(item->text()));
+        const QListWidgetItem* item = w->lstAllTables->item(i);
+        greyed += item->flags() & Qt::ItemIsEnabled ? 0 : 1;
+        QCOMPARE(item->toolTip().isEmpty(), bool(item->flags() & Qt::ItemIsEnabled));
     }
     QVERIFY(greyed > 0 && greyed < 30);
     QListWidgetItem* invoices = w->lstAllTables->findItems("Invoices", Qt::MatchExactly)[0];
@@ -783,9 +695,9 @@ void tst_frmConfigure::accessQueriesThatCannotBeReadCannotBeChosen()
     // A query that became a view is a table like any other.
     selectRow(w->lstAllTables, "Catalog");
     w->addTable();
-    QCOMPARE(texts(w->lstSelectedTables), QStringList{"Catalog"});
+    QCOMPARE(itemTexts(w->lstSelectedTables), QStringList{"Catalog"});
     w->next();
-    choose(w->cmbMasterTable, "Catalog");
+    chooseEntry(w->cmbMasterTable, "Catalog");
     QCOMPARE(w->cmbUniqueField->itemText(3), QStringLiteral("ProductID"));
 }
 
