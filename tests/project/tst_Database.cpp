@@ -402,6 +402,11 @@ void tst_Database::openingFailsWithAReason_data()
         << "postgresql://postgres@127.0.0.1:1/staff" << none << "Cannot connect";
     QTest::newRow("password in the path")
         << "postgresql://postgres:s3cret@127.0.0.1:1" << none << "holds a password";
+    QTest::newRow("password as a parameter")
+        << "postgresql://postgres@127.0.0.1:1/staff?password=s3cret" << none << "Cannot connect";
+    QTest::newRow("password beside a \";\"")
+        << "postgresql://postgres@127.0.0.1:1/staff?PASSWORD=s3cret&options=a;b" << none
+        << "cannot be passed on";
 }
 
 void tst_Database::openingFailsWithAReason()
