@@ -407,6 +407,11 @@ void tst_Database::openingFailsWithAReason_data()
         << "postgresql://postgres@127.0.0.1:1/staff" << none << "Cannot connect";
     QTest::newRow("password in the path")
         << "postgresql://postgres:s3cret@127.0.0.1:1" << none << "holds a password";
+    QTest::newRow("password as a parameter")
+        << "postgresql://postgres@127.0.0.1:1/staff?password=s3cret" << none << "Cannot connect";
+    QTest::newRow("password beside a \";\"")
+        << "postgresql://postgres@127.0.0.1:1/staff?PASSWORD=s3cret&options=a;b" << none
+        << "cannot be passed on";
 }
 
 void tst_Database::openingFailsWithAReason()
@@ -435,6 +440,11 @@ void tst_Database::openingFailsWithAReason()
     QVERIFY(!connection.OpenProjectDatabase(path) && !connection.isOpen());
     QVERIFY2(connection.errorText().contains(reason), qPrintable(connection.errorText()));
     QVERIFY(!connection.errorText().contains(QLatin1String("s3cret")));
+    StoredSettings project; // the project check names the database too
+    project.DatabasePath = path;
+    DatabaseConnection checked;
+    const Status fits = checkProjectDatabase(checked, project);
+    QVERIFY(!fits.ok() && !fits.error().contains(QLatin1String("s3cret")));
     QVERIFY2(content != "<none>" || !QFile::exists(path), "a missing file must not be created");
     QCOMPARE(ListUserTables(connection), QStringList());
     QCOMPARE(connection.select("select 1").outcome, Outcome::Failed);

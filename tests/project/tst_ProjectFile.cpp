@@ -1,5 +1,7 @@
 // Invariant: a project file reads back into exactly the settings it was written from, byte for
 // byte on a second write, and anything that is not a whole project file is rejected untouched.
+#include "badge/BadgeFile.h"
+#include "common/DatabaseAddress.h"
 #include "common/QuotedLines.h"
 #include "project/ProjectFile.h"
 #include "support/FileBytes.h"
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void rejectsWhatIsNotAProject_data();
     void rejectsWhatIsNotAProject();
     void refusesAValueWithADoubleQuote();
+    void passwordsAreNeverWrittenOrShown_data();
+    void passwordsAreNeverWrittenOrShown();
 };
 
 void tst_ProjectFile::writesTheExampleProjectExactly()
@@ -160,4 +164,44 @@ void tst_ProjectFile::refusesAValueWithADoubleQuote()
 }
 
 QTEST_GUILESS_MAIN(tst_ProjectFile)
+// Every place a database path leaves the program, a file line or a message, goes through the
+// same stripping; the project and badge files are the ones that outlive the session.
+void tst_ProjectFile::passwordsAreNeverWrittenOrShown_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("in the user part") << "postgresql://ann:s3cret@db.example:5433/staff"
+                                      << "postgresql://ann@db.example:5433/staff";
+    QTest::newRow("as a parameter, among others")
+        << "postgres://ann@db/staff?sslmode=require&Password=s3cret&connect_timeout=5"
+        << "postgres://ann@db/staff?sslmode=require&connect_timeout=5";
+    QTest::newRow("encoded") << "postgresql://ann@db/staff?password=s%33cret"
+                             << "postgresql://ann@db/staff";
+    QTest::newRow("unreadable address") << "postgresql://ann:s3cret@[db/staff"
+                                        << "postgresql://…";
+    QTest::newRow("file") << "/data/s3cret.sqlite"
+                          << "/data/s3cret.sqlite";
+}
+
+void tst_ProjectFile::passwordsAreNeverWrittenOrShown()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, kept);
+    QCOMPARE(WithoutPassword(path), kept);
+    const bool secret = !kept.contains(QLatin1String("s3cret"));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Staff.Prj"));
+    StoredSettings settings = exampleProject();
+    settings.DatabasePath = path;
+    VM_VERIFY_OK(WriteProjectFile(settings, file));
+    QCOMPARE(fileBytes(file).contains("s3cret"), !secret);
+    const auto read = ReadProjectFile(file);
+    VM_VERIFY_OK(read);
+    QCOMPARE(read->DatabasePath, kept);
+
+    const QString badge = generalSectionLines(QStringLiteral("Staff"), path, 1).join(u'\n');
+    QCOMPARE(badge.contains(QLatin1String("s3cret")), !secret);
+}
+
 #include "tst_ProjectFile.moc"
