@@ -73,7 +73,8 @@ private Q_SLOTS:
     void accessQueriesThatCannotBeReadCannotBeChosen();
 
 private:
-    frmConfigure* openWizard();
+    // With a name, first starts that project as the new-project dialog does.
+    frmConfigure* openWizard(const QString& newProject = {});
     void startProject(const QString& name);
     // The wizard on the staff database at step 2, with all three tables chosen.
     frmConfigure* wizardAtTheRelations(frmConfigure* w);
@@ -112,8 +113,10 @@ void tst_frmConfigure::cleanup()
     ProjectSettings::instance().reset();
 }
 
-frmConfigure* tst_frmConfigure::openWizard()
+frmConfigure* tst_frmConfigure::openWizard(const QString& newProject)
 {
+    if (!newProject.isEmpty())
+        startProject(newProject);
     auto* w = new frmConfigure(m_dialogs, *m_mainDialog);
     w->setAttribute(Qt::WA_DeleteOnClose);
     m_area->addSubWindow(w);
@@ -189,8 +192,7 @@ void tst_frmConfigure::everyStepChecksItsChoicesBothWays()
     const QString notADatabase = m_dir.filePath(QStringLiteral("list.csv"));
     VM_VERIFY_OK(
         saveFileAtomically(notADatabase, QByteArray("Name,Code\r\nAnn,1\r\n").repeated(100)));
-    startProject(QStringLiteral("Staff"));
-    frmConfigure* w = openWizard();
+    frmConfigure* w = openWizard(QStringLiteral("Staff"));
     QCOMPARE(shownStep(w), 0);
     QVERIFY(!w->cmdBack->isEnabled() && w->cmdNext->isEnabled() && !w->cmdFinish->isEnabled());
 
@@ -327,8 +329,7 @@ void tst_frmConfigure::finishWritesTheFileAndReopensAsLeft()
 
 void tst_frmConfigure::tablesMoveByButtonDoubleClickAndSpace()
 {
-    startProject(QStringLiteral("Staff"));
-    frmConfigure* w = openWizard();
+    frmConfigure* w = openWizard(QStringLiteral("Staff"));
     w->txtDBPath->setText(m_database);
     w->next();
 
@@ -373,8 +374,7 @@ void tst_frmConfigure::tablesMoveByButtonDoubleClickAndSpace()
 
 void tst_frmConfigure::relationsFollowTheMasterTable()
 {
-    startProject(QStringLiteral("Staff"));
-    frmConfigure* w = wizardAtTheRelations(openWizard());
+    frmConfigure* w = wizardAtTheRelations(openWizard(QStringLiteral("Staff")));
     chooseEntry(w->cmbMasterTable, "Dept");
     QCOMPARE(w->cmbMaster->currentText(), QStringLiteral("Dept"));
     QCOMPARE(itemTexts(w->lstRelatedTables), (QStringList{"Staff", "Badge"}));
@@ -427,8 +427,7 @@ void tst_frmConfigure::relationsFollowTheMasterTable()
 
 void tst_frmConfigure::oneTableNeedsNoRelation()
 {
-    startProject(QStringLiteral("Solo"));
-    frmConfigure* w = openWizard();
+    frmConfigure* w = openWizard(QStringLiteral("Solo"));
     w->txtDBPath->setText(m_database);
     w->next();
     chooseItem(w->lstAllTables, "Staff");
@@ -474,8 +473,7 @@ void tst_frmConfigure::finishAsksForAFileWhenTheProjectHasNone()
 
 void tst_frmConfigure::closingAnUnfinishedNewProjectDropsIt()
 {
-    startProject(QStringLiteral("Staff"));
-    QPointer<frmConfigure> w = openWizard();
+    QPointer<frmConfigure> w = openWizard(QStringLiteral("Staff"));
     w->close();
     QCOMPARE(ProjectSettings::instance().ProjectState, ProjectState::None);
     QTRY_VERIFY(!w);
@@ -490,8 +488,7 @@ void tst_frmConfigure::closingAnUnfinishedNewProjectDropsIt()
 // Why a connection failed is told in full, but never the password of the address.
 void tst_frmConfigure::aFailedConnectionKeepsThePasswordToItself()
 {
-    startProject(QStringLiteral("Staff"));
-    frmConfigure* w = openWizard();
+    frmConfigure* w = openWizard(QStringLiteral("Staff"));
     const QString address = QStringLiteral("postgresql://ann:secret@127.0.0.1:54329/staff");
     w->txtDBPath->setText(address);
     QVERIFY(!w->testConnection());
@@ -507,8 +504,7 @@ void tst_frmConfigure::oldAccessFileKeepsItsCodePage()
 {
     VM_SKIP_IF(missingSample("students-jet3-cp1256.mdb"));
     const QString students = samplePath("students-jet3-cp1256.mdb");
-    startProject(QStringLiteral("Students"));
-    frmConfigure* w = openWizard();
+    frmConfigure* w = openWizard(QStringLiteral("Students"));
     m_dialogs.fileAnswers = {students};
     w->browseDatabase();
     QVERIFY(w->cmbCodePage->isVisible());
@@ -547,8 +543,7 @@ void tst_frmConfigure::oldAccessFileKeepsItsCodePage()
 void tst_frmConfigure::accessQueriesThatCannotBeReadCannotBeChosen()
 {
     VM_SKIP_IF(missingSample("northwind-jet4.mdb"));
-    startProject(QStringLiteral("Northwind"));
-    frmConfigure* w = openWizard();
+    frmConfigure* w = openWizard(QStringLiteral("Northwind"));
     w->txtDBPath->setText(samplePath("northwind-jet4.mdb"));
     w->next();
     QCOMPARE(w->lstAllTables->count(), 30);
