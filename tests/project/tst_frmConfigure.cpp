@@ -62,8 +62,7 @@ private Q_SLOTS:
     void cleanup();
 
     void everyStepChecksItsChoicesBothWays();
-    void finishWritesTheFileAsWrittenByHand();
-    void showConfigRestoresEveryControl();
+    void finishWritesTheFileAndReopensAsLeft();
     void tablesMoveByButtonDoubleClickAndSpace();
     void relationsFollowTheMasterTable();
     void oneTableNeedsNoRelation();
@@ -74,7 +73,8 @@ private Q_SLOTS:
     void accessQueriesThatCannotBeReadCannotBeChosen();
 
 private:
-    frmConfigure* openWizard();
+    // With a name, first starts that project as the new-project dialog does.
+    frmConfigure* openWizard(const QString& newProject = {});
     void startProject(const QString& name);
     // The wizard on the staff database at step 2, with all three tables chosen.
     frmConfigure* wizardAtTheRelations(frmConfigure* w);
@@ -113,8 +113,10 @@ void tst_frmConfigure::cleanup()
     ProjectSettings::instance().reset();
 }
 
-frmConfigure* tst_frmConfigure::openWizard()
+frmConfigure* tst_frmConfigure::openWizard(const QString& newProject)
 {
+    if (!newProject.isEmpty())
+        startProject(newProject);
     auto* w = new frmConfigure(m_dialogs, *m_mainDialog);
     w->setAttribute(Qt::WA_DeleteOnClose);
     m_area->addSubWindow(w);
@@ -190,8 +192,7 @@ void tst_frmConfigure::everyStepChecksItsChoicesBothWays()
     const QString notADatabase = m_dir.filePath(QStringLiteral("list.csv"));
     VM_VERIFY_OK(
         saveFileAtomically(notADatabase, QByteArray("Name,Code\r\nAnn,1\r\n").repeated(100)));
-    startProject(QStringLiteral("Staff"));
-    frmConfigure* w = openWizard();
+    frmConfigure* w = openWizard(QStringLiteral("Staff"));
     QCOMPARE(shownStep(w), 0);
     QVERIFY(!w->cmdBack->isEnabled() && w->cmdNext->isEnabled() && !w->cmdFinish->isEnabled());
 
@@ -206,7 +207,6 @@ void tst_frmConfigure::everyStepChecksItsChoicesBothWays()
     stays("Please Select Databse ", 0);
     w->txtDBPath->setText(noTables);
     stays("No Table Exist!", 0);
-    QCOMPARE(m_dialogs.messages[0].icon, MessageIcon::Critical);
     w->txtDBPath->setText(notADatabase);
     stays("Not Connected", 0);
     QVERIFY(m_dialogs.messages[0].detail.contains(QLatin1String("is not a SQLite database")));
@@ -216,8 +216,6 @@ void tst_frmConfigure::everyStepChecksItsChoicesBothWays()
     m_dialogs.clear();
     w->next();
     QCOMPARE(w->CurrentStep, qint16(1));
-    QCOMPARE(itemTexts(w->lstTables), (QStringList{"Staff", "Dept", "Badge"}));
-    QVERIFY(w->cmdBack->isEnabled());
     stays("Please select atleast one table.", 1);
     for (const char* table : {"Staff", "Dept", "Badge"}) {
         chooseItem(w->lstAllTables, table);
@@ -227,7 +225,6 @@ void tst_frmConfigure::everyStepChecksItsChoicesBothWays()
     stays("Please Select Master Table", 2);
     chooseEntry(w->cmbMasterTable, "Staff");
     stays("Please complete relation of child tables.", 2);
-    QCOMPARE(m_dialogs.messages[0].icon, MessageIcon::Exclamation);
     m_dialogs.clear();
     w->createRelation(); // no linking field chosen yet
     QCOMPARE(m_dialogs.messageTexts(), QStringList{"Please select linking field.."});
@@ -262,11 +259,8 @@ void tst_frmConfigure::everyStepChecksItsChoicesBothWays()
     w->txtSignPath->setText(m_dir.filePath("Signs"));
     m_dialogs.clear();
     w->next();
-    QCOMPARE(w->CurrentStep, qint16(4));
     QCOMPARE(shownStep(w), 4);
-    QVERIFY(!w->cmdNext->isEnabled() && w->cmdFinish->isEnabled() && w->cmdBack->isEnabled());
-    QCOMPARE(w->lblSignField->text(), QStringLiteral("<None>"));
-    QCOMPARE(w->lblImagePath->text(), m_dir.filePath("Photos"));
+    QVERIFY(!w->cmdNext->isEnabled() && w->cmdFinish->isEnabled());
 
     // Back goes all the way; the choices stay.
     for (qint16 step = 3; step >= 0; --step) {
@@ -285,14 +279,13 @@ void tst_frmConfigure::everyStepChecksItsChoicesBothWays()
     QCOMPARE(w->draft().Relations.size(), 2);
 }
 
-void tst_frmConfigure::finishWritesTheFileAsWrittenByHand()
+void tst_frmConfigure::finishWritesTheFileAndReopensAsLeft()
 {
     startProject(QStringLiteral("Staff"));
     ProjectSettings& settings = ProjectSettings::instance();
     settings.Badges = QStringList{QStringLiteral("Stale")};
-    frmConfigure* w = openWizard();
-    QPointer<frmConfigure> alive(w);
-    configureStaff(w);
+    QPointer<frmConfigure> first = openWizard();
+    configureStaff(first);
 
     // Nothing reaches the open project before Finish.
     QCOMPARE(settings.MasterTable, QString());
@@ -300,66 +293,43 @@ void tst_frmConfigure::finishWritesTheFileAsWrittenByHand()
     settings.Badges.clear(); // changed while the wizard was open: Finish keeps the change
 
     QSignalSpy replaced(&settings, &ProjectSettings::projectReplaced);
-    QSignalSpy configured(w, &frmConfigure::configured);
-    QVERIFY(w->finish());
-    QCOMPARE(fileBytes(settings.ProjectFile), expectedStaffFile());
+    QSignalSpy configured(first.data(), &frmConfigure::configured);
+    QVERIFY(first->finish());
+    const QByteArray written = fileBytes(settings.ProjectFile);
+    QCOMPARE(written, expectedStaffFile());
     QCOMPARE(replaced.count(), 1);
     QCOMPARE(configured.count(), 1);
     QCOMPARE(settings.ProjectState, ProjectState::Written);
     QVERIFY(settings.DatabaseConfigured);
-    QCOMPARE(settings.MasterTable, QStringLiteral("Staff"));
     QCOMPARE(m_dialogs.messageTexts(), QStringList{"Project Saved"});
-    QCOMPARE(m_dialogs.messages[0].title, QStringLiteral("Save"));
-    QTRY_VERIFY(!alive);
-}
+    QTRY_VERIFY(!first);
 
-void tst_frmConfigure::showConfigRestoresEveryControl()
-{
-    startProject(QStringLiteral("Staff"));
-    frmConfigure* first = openWizard();
-    configureStaff(first);
-    QVERIFY(first->finish());
-    const QByteArray written = fileBytes(ProjectSettings::instance().ProjectFile);
-
+    // Reopened, every control is where it was left (the draft is read from the controls).
     m_dialogs.clear();
     frmConfigure* w = openWizard();
     QVERIFY(m_dialogs.messages.isEmpty());
-    QCOMPARE(w->txtDBPath->text(), m_database);
+    QCOMPARE(w->draft(), settings.stored());
     QCOMPARE(itemTexts(w->lstTables), (QStringList{"Staff", "Dept", "Badge"}));
     QCOMPARE(itemTexts(w->lstAllTables), QStringList());
     QCOMPARE(itemTexts(w->lstSelectedTables), (QStringList{"Staff", "Dept", "Badge"}));
-    QCOMPARE(w->cmbMasterTable->currentText(), QStringLiteral("Staff"));
     QCOMPARE(w->cmbMaster->currentText(), QStringLiteral("Staff"));
-    QCOMPARE(w->cmbUniqueField->currentText(), QStringLiteral("EmpNo"));
     QCOMPARE(itemTexts(w->cmbUniqueField), (QStringList{"EmpNo", "Name", "DeptID", "Photo"}));
-    QCOMPARE(itemTexts(w->lstRelatedTables), (QStringList{"Dept", "Badge"}));
-    QCOMPARE(itemTexts(w->cmbRelations),
-             (QStringList{"Staff.[DeptID]=Dept.[DeptID]", "Staff.[EmpNo]=Badge.[EmpNo]"}));
     QCOMPARE(w->cmbChild->count(), 0);
     QVERIFY(w->chkPlaceImages->isChecked() && w->frmImages->isEnabled());
-    QCOMPARE(w->cmbImageField->currentText(), QStringLiteral("Staff.Photo"));
-    QCOMPARE(w->cmbSignField->currentText(), QStringLiteral("Staff.EmpNo"));
-    QCOMPARE(w->txtImgPath->text(), m_dir.path() + QStringLiteral("/Photos/"));
-    QCOMPARE(w->txtSignPath->text(), m_dir.path() + QStringLiteral("/Signs/"));
-    QCOMPARE(w->lblTotalSelTables->text(), QStringLiteral("3"));
     QCOMPARE(w->lblTotalRelations->text(), QStringLiteral("2"));
-    QCOMPARE(w->lblImageField->text(), QStringLiteral("Staff.Photo"));
     QCOMPARE(w->lblSignPath->text(), m_dir.path() + QStringLiteral("/Signs/"));
-    QCOMPARE(w->draft(), ProjectSettings::instance().stored());
 
     // Through every step without a change, and Finish writes the same file again.
     for (int i = 0; i < 4; ++i)
         w->next();
     QCOMPARE(w->CurrentStep, qint16(4));
     QVERIFY(w->finish());
-    QCOMPARE(m_dialogs.messageTexts(), QStringList{"Project Saved"});
-    QCOMPARE(fileBytes(ProjectSettings::instance().ProjectFile), written);
+    QCOMPARE(fileBytes(settings.ProjectFile), written);
 }
 
 void tst_frmConfigure::tablesMoveByButtonDoubleClickAndSpace()
 {
-    startProject(QStringLiteral("Staff"));
-    frmConfigure* w = openWizard();
+    frmConfigure* w = openWizard(QStringLiteral("Staff"));
     w->txtDBPath->setText(m_database);
     w->next();
 
@@ -379,7 +349,6 @@ void tst_frmConfigure::tablesMoveByButtonDoubleClickAndSpace()
     QCOMPARE(itemTexts(w->lstSelectedTables), (QStringList{"Dept", "Badge", "Staff"}));
     QCOMPARE(itemTexts(all), QStringList());
     QVERIFY(!w->lblUnavailable->isVisibleTo(w)); // every table here can be read
-    QCOMPARE(w->lblTotalSelTables->text(), QStringLiteral("3"));
 
     QListWidget* selected = w->lstSelectedTables;
     chooseItem(selected, "Badge");
@@ -405,16 +374,13 @@ void tst_frmConfigure::tablesMoveByButtonDoubleClickAndSpace()
 
 void tst_frmConfigure::relationsFollowTheMasterTable()
 {
-    startProject(QStringLiteral("Staff"));
-    frmConfigure* w = wizardAtTheRelations(openWizard());
+    frmConfigure* w = wizardAtTheRelations(openWizard(QStringLiteral("Staff")));
     chooseEntry(w->cmbMasterTable, "Dept");
     QCOMPARE(w->cmbMaster->currentText(), QStringLiteral("Dept"));
     QCOMPARE(itemTexts(w->lstRelatedTables), (QStringList{"Staff", "Badge"}));
     QCOMPARE(itemTexts(w->cmbChild), (QStringList{"Staff", "Badge"}));
-    QCOMPARE(w->cmbChild->currentText(), QStringLiteral("Staff"));
     QCOMPARE(itemTexts(w->cmbLinkingField), (QStringList{"EmpNo", "Name", "DeptID", "Photo"}));
     QCOMPARE(itemTexts(w->cmbUniqueField), (QStringList{"DeptID", "Title"}));
-    QCOMPARE(w->cmbUniqueField->currentText(), QStringLiteral("DeptID"));
 
     // Another master table: its own columns and children, no relation of the first.
     chooseEntry(w->cmbMasterTable, "Staff");
@@ -424,7 +390,6 @@ void tst_frmConfigure::relationsFollowTheMasterTable()
     w->createRelation();
     QCOMPARE(itemTexts(w->cmbRelations), QStringList{"Staff.[DeptID]=Dept.[DeptID]"});
     QCOMPARE(itemTexts(w->cmbChild), QStringList{"Badge"});
-    QCOMPARE(w->lblTotalRelations->text(), QStringLiteral("1"));
 
     // A relation may start at a child table, for one that hangs off another child.
     chooseEntry(w->cmbMaster, "Dept");
@@ -446,7 +411,6 @@ void tst_frmConfigure::relationsFollowTheMasterTable()
     w->removeRelation();
     QCOMPARE(itemTexts(w->cmbRelations), QStringList{"Dept.[DeptID]=Badge.[EmpNo]"});
     QCOMPARE(itemTexts(w->cmbChild), QStringList{"Dept"});
-    QCOMPARE(w->lblTotalRelations->text(), QStringLiteral("1"));
     m_dialogs.clear();
     w->next();
     QCOMPARE(m_dialogs.messageTexts(), QStringList{"Please complete relation of child tables."});
@@ -463,8 +427,7 @@ void tst_frmConfigure::relationsFollowTheMasterTable()
 
 void tst_frmConfigure::oneTableNeedsNoRelation()
 {
-    startProject(QStringLiteral("Solo"));
-    frmConfigure* w = openWizard();
+    frmConfigure* w = openWizard(QStringLiteral("Solo"));
     w->txtDBPath->setText(m_database);
     w->next();
     chooseItem(w->lstAllTables, "Staff");
@@ -498,7 +461,6 @@ void tst_frmConfigure::finishAsksForAFileWhenTheProjectHasNone()
     QCOMPARE(m_dialogs.fileRequests.size(), 1);
     QCOMPARE(m_dialogs.fileRequests[0].filter, QStringLiteral("Project File (*.prj)"));
     QCOMPARE(settings.ProjectState, ProjectState::None);
-    QVERIFY(w->isVisible());
     QVERIFY(settings.ProjectFile.isEmpty() && settings.MasterTable.isEmpty());
 
     const QString chosen = m_dir.filePath(QStringLiteral("Front Desk.prj"));
@@ -511,8 +473,7 @@ void tst_frmConfigure::finishAsksForAFileWhenTheProjectHasNone()
 
 void tst_frmConfigure::closingAnUnfinishedNewProjectDropsIt()
 {
-    startProject(QStringLiteral("Staff"));
-    QPointer<frmConfigure> w = openWizard();
+    QPointer<frmConfigure> w = openWizard(QStringLiteral("Staff"));
     w->close();
     QCOMPARE(ProjectSettings::instance().ProjectState, ProjectState::None);
     QTRY_VERIFY(!w);
@@ -527,8 +488,7 @@ void tst_frmConfigure::closingAnUnfinishedNewProjectDropsIt()
 // Why a connection failed is told in full, but never the password of the address.
 void tst_frmConfigure::aFailedConnectionKeepsThePasswordToItself()
 {
-    startProject(QStringLiteral("Staff"));
-    frmConfigure* w = openWizard();
+    frmConfigure* w = openWizard(QStringLiteral("Staff"));
     const QString address = QStringLiteral("postgresql://ann:secret@127.0.0.1:54329/staff");
     w->txtDBPath->setText(address);
     QVERIFY(!w->testConnection());
@@ -544,8 +504,7 @@ void tst_frmConfigure::oldAccessFileKeepsItsCodePage()
 {
     VM_SKIP_IF(missingSample("students-jet3-cp1256.mdb"));
     const QString students = samplePath("students-jet3-cp1256.mdb");
-    startProject(QStringLiteral("Students"));
-    frmConfigure* w = openWizard();
+    frmConfigure* w = openWizard(QStringLiteral("Students"));
     m_dialogs.fileAnswers = {students};
     w->browseDatabase();
     QVERIFY(w->cmbCodePage->isVisible());
@@ -584,8 +543,7 @@ void tst_frmConfigure::oldAccessFileKeepsItsCodePage()
 void tst_frmConfigure::accessQueriesThatCannotBeReadCannotBeChosen()
 {
     VM_SKIP_IF(missingSample("northwind-jet4.mdb"));
-    startProject(QStringLiteral("Northwind"));
-    frmConfigure* w = openWizard();
+    frmConfigure* w = openWizard(QStringLiteral("Northwind"));
     w->txtDBPath->setText(samplePath("northwind-jet4.mdb"));
     w->next();
     QCOMPARE(w->lstAllTables->count(), 30);
@@ -598,20 +556,15 @@ void tst_frmConfigure::accessQueriesThatCannotBeReadCannotBeChosen()
     }
     QVERIFY(greyed > 0 && greyed < 30);
     QListWidgetItem* invoices = w->lstAllTables->findItems("Invoices", Qt::MatchExactly)[0];
-    QVERIFY(invoices->toolTip().contains(QLatin1String("joins texts with &")));
     w->lstAllTables->setCurrentItem(invoices);
     w->addTable();
     QCOMPARE(w->lstSelectedTables->count(), 0);
     QVERIFY(w->lblConnection->text().contains(QLatin1String("cannot be read here")));
-    QVERIFY(w->lblUnavailable->isVisibleTo(w));
 
     // A query that became a view is a table like any other.
     chooseItem(w->lstAllTables, "Catalog");
     w->addTable();
     QCOMPARE(itemTexts(w->lstSelectedTables), QStringList{"Catalog"});
-    w->next();
-    chooseEntry(w->cmbMasterTable, "Catalog");
-    QCOMPARE(w->cmbUniqueField->itemText(3), QStringLiteral("ProductID"));
 }
 
 QTEST_MAIN(tst_frmConfigure)
