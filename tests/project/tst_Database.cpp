@@ -97,6 +97,7 @@ private Q_SLOTS:
     void boundValuesAreNeverStatementText();
     void openingFailsWithAReason_data();
     void openingFailsWithAReason();
+    void passwordsComeFromThePassFileTheAddressOrTheOperator();
     void accessDatesAndDecimalsDecodeExactly();
     void translatesBracketsForPostgreSQL_data();
     void translatesBracketsForPostgreSQL();
@@ -406,7 +407,7 @@ void tst_Database::openingFailsWithAReason_data()
     QTest::newRow("server refusing")
         << "postgresql://postgres@127.0.0.1:1/staff" << none << "Cannot connect";
     QTest::newRow("password in the path")
-        << "postgresql://postgres:s3cret@127.0.0.1:1" << none << "holds a password";
+        << "postgresql://postgres:s3cret@127.0.0.1:1" << none << "no PostgreSQL address";
     QTest::newRow("password as a parameter")
         << "postgresql://postgres@127.0.0.1:1/staff?password=s3cret" << none << "Cannot connect";
     QTest::newRow("password beside a \";\"")
@@ -451,6 +452,84 @@ void tst_Database::openingFailsWithAReason()
 }
 
 // The samples hold no Decimal column, so its bytes are built here.
+// The role vellumark_pw must give its password: libpq's pass file gives it unasked, a password in
+// the address is used and the operator told once that it is not saved, else the operator is asked
+// once a session; a wrong answer is refused without being repeated.
+void tst_Database::passwordsComeFromThePassFileTheAddressOrTheOperator()
+{
+    VM_SKIP_IF(postgresUrl().isEmpty() ? noPostgresReason() : QString());
+    const QString secret = PasswordRoleSecret;
+    QTemporaryDir dir;
+    const QByteArray noPassFile = QFile::encodeName(dir.filePath(QStringLiteral("none")));
+    qputenv("PGPASSFILE", noPassFile);
+    qunsetenv("PGPASSWORD");
+    QStringList answers;
+    QStringList asked;
+    QStringList told;
+    DatabaseConnection::setPasswordPrompt(
+        {[&](const QString& address, const QString& user) -> std::optional<QString> {
+             asked << address + u' ' + user;
+             if (answers.isEmpty())
+                 return std::nullopt;
+             return answers.takeFirst();
+         },
+         [&](const QString& text) {
+             told << text;
+         }});
+    const auto restore = qScopeGuard([] {
+        qunsetenv("PGPASSFILE");
+        DatabaseConnection::setPasswordPrompt({});
+    });
+    const QString address = passwordRoleAddress();
+    const QUrl url(address);
+
+    DatabaseConnection db;
+    answers = {QStringLiteral("wrong-guess")};
+    QVERIFY(!db.OpenProjectDatabase(address));
+    QCOMPARE(asked, QStringList{address + QStringLiteral(" vellumark_pw")});
+    QVERIFY2(db.errorText().contains(QLatin1String("was not accepted")) &&
+                 !db.errorText().contains(QLatin1String("wrong-guess")),
+             qPrintable(db.errorText()));
+
+    asked.clear();
+    const QString passFile = dir.filePath(QStringLiteral("pgpass"));
+    VM_VERIFY_OK(saveFileAtomically(passFile, QStringLiteral("%1:%2:*:vellumark_pw:%3\n")
+                                                  .arg(url.host())
+                                                  .arg(url.port(5432))
+                                                  .arg(secret)
+                                                  .toUtf8()));
+    QVERIFY(QFile::setPermissions(passFile, QFile::ReadOwner | QFile::WriteOwner));
+    qputenv("PGPASSFILE", QFile::encodeName(passFile));
+    QVERIFY2(db.OpenProjectDatabase(address), qPrintable(db.errorText()));
+    qputenv("PGPASSFILE", noPassFile);
+
+    QUrl withPassword = url;
+    withPassword.setPassword(secret);
+    for (int i = 0; i < 2; ++i)
+        QVERIFY2(db.OpenProjectDatabase(withPassword.toString()), qPrintable(db.errorText()));
+    QCOMPARE(told.size(), 1);
+    QVERIFY(told[0].contains(address) && !told[0].contains(QLatin1String("tests")));
+    QVERIFY(asked.isEmpty());
+
+    answers = {secret};
+    for (int i = 0; i < 2; ++i) // asked once a session
+        QVERIFY2(db.OpenProjectDatabase(address), qPrintable(db.errorText()));
+    QCOMPARE(asked.size(), 1);
+
+    // Changed on the server meanwhile: the password kept is dropped and asked for again.
+    DatabaseConnection admin;
+    QVERIFY2(admin.OpenProjectDatabase(postgresUrl()), qPrintable(admin.errorText()));
+    const auto setSecret = [&](const char* sql) {
+        QCOMPARE(admin.execute(QString::fromLatin1(sql)).error, QString());
+    };
+    setSecret("alter role vellumark_pw password 'changed'");
+    const auto changeBack =
+        qScopeGuard([&] { setSecret("alter role vellumark_pw password 'pw for ''tests'''"); });
+    answers = {QStringLiteral("changed")};
+    QVERIFY2(db.OpenProjectDatabase(address), qPrintable(db.errorText()));
+    QCOMPARE(asked.size(), 2);
+}
+
 void tst_Database::accessDatesAndDecimalsDecodeExactly()
 {
     QCOMPARE(accessDateTimeText(-1.25), "1899-12-29 06:00:00"); // time runs forward before day 0

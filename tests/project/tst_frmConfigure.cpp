@@ -489,14 +489,14 @@ void tst_frmConfigure::closingAnUnfinishedNewProjectDropsIt()
 void tst_frmConfigure::aFailedConnectionKeepsThePasswordToItself()
 {
     frmConfigure* w = openWizard(QStringLiteral("Staff"));
-    const QString address = QStringLiteral("postgresql://ann:secret@127.0.0.1:54329/staff");
+    const QString address = QStringLiteral("postgresql://ann:secret@127.0.0.1:1/staff");
     w->txtDBPath->setText(address);
     QVERIFY(!w->testConnection());
     QCOMPARE(m_dialogs.messageTexts(), QStringList{"Not Connected"});
     const QString detail = m_dialogs.messages[0].detail;
-    QVERIFY2(detail.contains(QLatin1String("Passwords are not kept")), qPrintable(detail));
+    QVERIFY2(detail.contains(QLatin1String("Cannot connect")), qPrintable(detail));
     QVERIFY(!detail.contains(QLatin1String("secret")));
-    QVERIFY(w->lblConnection->text().contains(QLatin1String("Passwords are not kept")));
+    QVERIFY(w->lblConnection->text().contains(QLatin1String("Cannot connect")));
     QCOMPARE(w->txtDBPath->text(), address);
 }
 
