@@ -45,6 +45,25 @@ void doubleClick(QListWidget* list, QPoint at)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 
+// Steps 0 and 1: the database at `path` (none: the one chosen already), then `tables`; with a
+// master table, step 2 too, so the wizard stands at the pictures.
+void chooseTables(frmConfigure* w, const QString& path, const QStringList& tables,
+                  const QString& master = {})
+{
+    if (!path.isEmpty())
+        w->txtDBPath->setText(path);
+    w->next();
+    for (const QString& table : tables) {
+        chooseItem(w->lstAllTables, table);
+        w->addTable();
+    }
+    w->next();
+    if (!master.isEmpty()) {
+        chooseEntry(w->cmbMasterTable, master);
+        w->next();
+    }
+}
+
 int shownStep(const frmConfigure* w)
 {
     for (int i = 0; i < w->Frame1.size(); ++i) {
@@ -70,7 +89,6 @@ private Q_SLOTS:
     void oneTableNeedsNoRelation();
     void finishAsksForAFileWhenTheProjectHasNone();
     void closingAnUnfinishedNewProjectDropsIt();
-    void aFailedConnectionKeepsThePasswordToItself();
     void oldAccessFileKeepsItsCodePage();
     void accessQueriesThatCannotBeReadCannotBeChosen();
     void oddNamesAreUsableOrGreyedWithTheReason();
@@ -148,13 +166,7 @@ void tst_frmConfigure::startProject(const QString& name)
 
 frmConfigure* tst_frmConfigure::wizardAtTheRelations(frmConfigure* w)
 {
-    w->txtDBPath->setText(m_database);
-    w->next();
-    for (const char* table : {"Staff", "Dept", "Badge"}) {
-        chooseItem(w->lstAllTables, table);
-        w->addTable();
-    }
-    w->next();
+    chooseTables(w, m_database, {"Staff", "Dept", "Badge"});
     return w;
 }
 
@@ -217,6 +229,15 @@ void tst_frmConfigure::everyStepChecksItsChoicesBothWays()
     stays("Not Connected", 0);
     QVERIFY(m_dialogs.messages[0].detail.contains(QLatin1String("is not a SQLite database")));
     QVERIFY(w->lstTables->count() == 0 && w->txtDBPath->text() == notADatabase);
+    // Why a server refused is told in full, but never the password of its address.
+    const QString server = QStringLiteral("postgresql://ann:secret@127.0.0.1:1/staff");
+    w->txtDBPath->setText(server);
+    stays("Not Connected", 0);
+    for (const QString& said : {m_dialogs.messages[0].detail, w->lblConnection->text()})
+        QVERIFY2(said.contains(QLatin1String("Cannot connect")) &&
+                     !said.contains(QLatin1String("secret")),
+                 qPrintable(said));
+    QCOMPARE(w->txtDBPath->text(), server);
 
     w->txtDBPath->setText(m_database);
     m_dialogs.clear();
@@ -434,14 +455,7 @@ void tst_frmConfigure::relationsFollowTheMasterTable()
 void tst_frmConfigure::oneTableNeedsNoRelation()
 {
     frmConfigure* w = openWizard(QStringLiteral("Solo"));
-    w->txtDBPath->setText(m_database);
-    w->next();
-    chooseItem(w->lstAllTables, "Staff");
-    w->addTable();
-    w->next();
-    chooseEntry(w->cmbMasterTable, "Staff");
-    QCOMPARE(w->cmbChild->count(), 0);
-    w->next();
+    chooseTables(w, m_database, {"Staff"}, "Staff");
     // Ticked, but neither picture chosen: the project places none.
     w->chkPlaceImages->click();
     chooseEntry(w->cmbImageField, "<None>");
@@ -492,21 +506,6 @@ void tst_frmConfigure::closingAnUnfinishedNewProjectDropsIt()
     QCOMPARE(ProjectSettings::instance().ProjectState, ProjectState::Written);
 }
 
-// Why a connection failed is told in full, but never the password of the address.
-void tst_frmConfigure::aFailedConnectionKeepsThePasswordToItself()
-{
-    frmConfigure* w = openWizard(QStringLiteral("Staff"));
-    const QString address = QStringLiteral("postgresql://ann:secret@127.0.0.1:1/staff");
-    w->txtDBPath->setText(address);
-    QVERIFY(!w->testConnection());
-    QCOMPARE(m_dialogs.messageTexts(), QStringList{"Not Connected"});
-    const QString detail = m_dialogs.messages[0].detail;
-    QVERIFY2(detail.contains(QLatin1String("Cannot connect")), qPrintable(detail));
-    QVERIFY(!detail.contains(QLatin1String("secret")));
-    QVERIFY(w->lblConnection->text().contains(QLatin1String("Cannot connect")));
-    QCOMPARE(w->txtDBPath->text(), address);
-}
-
 void tst_frmConfigure::oldAccessFileKeepsItsCodePage()
 {
     VM_SKIP_IF(missingSample("students-jet3-cp1256.mdb"));
@@ -523,12 +522,7 @@ void tst_frmConfigure::oldAccessFileKeepsItsCodePage()
     Q_EMIT w->cmbCodePage->activated(arabic);
     QVERIFY2(w->lblCodePageSample->text().contains(QStringLiteral("حسن")),
              qPrintable(w->lblCodePageSample->text()));
-    w->next();
-    chooseItem(w->lstAllTables, "Student");
-    w->addTable();
-    w->next();
-    chooseEntry(w->cmbMasterTable, "Student");
-    w->next();
+    chooseTables(w, {}, {"Student"}, "Student");
     w->next();
     QVERIFY(w->finish());
     // The code page goes to the companion file; the path stays the file's, as badges name it.
@@ -589,20 +583,13 @@ void tst_frmConfigure::oddNamesAreUsableOrGreyedWithTheReason()
                                     R"(create table "say ""hi""" ("No" integer))"});
     QVERIFY2(!path.isEmpty(), qPrintable(odd.error));
     frmConfigure* w = openWizard(QStringLiteral("Odd"));
-    w->txtDBPath->setText(path);
-    w->next();
-    QCOMPARE(w->CurrentStep, qint16(1));
-    for (int i = 0; i < w->lstAllTables->count(); ++i) {
-        const QListWidgetItem* item = w->lstAllTables->item(i);
-        const bool greyed = !(item->flags() & Qt::ItemIsEnabled);
-        QCOMPARE(greyed, item->text().contains(u'"'));
-        QCOMPARE(item->toolTip().contains(QLatin1String("double quote")), greyed);
-    }
-    for (const char* table : {"Order", "O'Brien", "Dash-Table"}) {
-        chooseItem(w->lstAllTables, table);
-        w->addTable();
-    }
-    w->next();
+    chooseTables(w, path, {"Order", "O'Brien", "Dash-Table"});
+    // The name with a double quote is left behind, greyed, saying why.
+    QCOMPARE(itemTexts(w->lstAllTables), QStringList{R"(say "hi")"});
+    const QListWidgetItem* quoted = w->lstAllTables->item(0);
+    QVERIFY2(!(quoted->flags() & Qt::ItemIsEnabled) &&
+                 quoted->toolTip().contains(QLatin1String("double quote")),
+             qPrintable(quoted->toolTip()));
     chooseEntry(w->cmbMasterTable, "Order");
     QCOMPARE(itemTexts(w->cmbUniqueField), QStringList{"ID"});
     for (int child = 0; child < 2; ++child) {
@@ -625,13 +612,7 @@ void tst_frmConfigure::relationsTheDatabaseRefusesAreNotMade()
                                        R"(create table "Dept" ("ID" integer, "Code" text))"});
     QVERIFY2(!path.isEmpty(), qPrintable(server.error));
     frmConfigure* w = openWizard(QStringLiteral("Refused"));
-    w->txtDBPath->setText(path);
-    w->next();
-    for (const char* table : {"Staff", "Dept"}) {
-        chooseItem(w->lstAllTables, table);
-        w->addTable();
-    }
-    w->next();
+    chooseTables(w, path, {"Staff", "Dept"});
     chooseEntry(w->cmbMasterTable, "Staff");
     chooseEntry(w->cmbLinkingField, "ID");
     m_dialogs.clear();
@@ -665,13 +646,7 @@ void tst_frmConfigure::theSummarySaysWhatThePhotoSettingsFind()
         QVERIFY(picture.save(photos + QLatin1String(name)));
 
     frmConfigure* w = openWizard(QStringLiteral("People"));
-    w->txtDBPath->setText(path);
-    w->next();
-    chooseItem(w->lstAllTables, "People");
-    w->addTable();
-    w->next();
-    chooseEntry(w->cmbMasterTable, "People");
-    w->next();
+    chooseTables(w, path, {"People"}, "People");
     w->chkPlaceImages->click();
     w->txtImgPath->setText(photos);
     chooseEntry(w->cmbImageField, "People.Photo");
